@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+
+std::wstring GetExePath();
+// The executable's folder without the trailing backslash.
+std::wstring GetExeFolder();

@@ -1,0 +1,50 @@
+#include "tests/support/test_paths.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::wstring EnvOr(const wchar_t* name, const wchar_t* fallback) {
+    wchar_t buffer[2048];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 2048);
+    if (n == 0 || n >= 2048) return fallback;
+    return std::wstring(buffer, n);
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+    if (name.empty()) return folder;
+    return folder + L"\\" + name;
+}
+
+}  // namespace
+
+std::wstring FixturePath(const std::wstring& name) { return Join(EnvOr(L"ZAV_FIXTURES", L"fixtures"), name); }
+
+std::wstring ProgramPath(const std::wstring& name) { return Join(EnvOr(L"ZAV_BIN_DIR", L"bin"), name); }
+
+TempFolder::TempFolder() {
+    static std::atomic<unsigned> counter{0};
+    wchar_t temp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, temp);
+    path_ = std::wstring(temp) + L"zav-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(counter++);
+    CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(path_), ec);
+}
+
+bool CopyFixture(const std::wstring& fixture, const std::wstring& folder, const std::wstring& newName) {
+    std::wstring name = newName;
+    if (name.empty()) {
+        size_t slash = fixture.find_last_of(L"\\/");
+        name = slash == std::wstring::npos ? fixture : fixture.substr(slash + 1);
+    }
+    return CopyFileW(FixturePath(fixture).c_str(), (folder + L"\\" + name).c_str(), FALSE) != FALSE;
+}

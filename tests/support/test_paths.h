@@ -1,0 +1,23 @@
+#pragma once
+// Where the tests find their generated fixtures and the built programs.
+#include <string>
+
+// The fixture folder (ZAV_FIXTURES) joined with a relative name.
+std::wstring FixturePath(const std::wstring& name = L"");
+// The folder of the built programs (ZAV_BIN_DIR) joined with a file name.
+std::wstring ProgramPath(const std::wstring& name);
+// A new empty folder under the temporary folder, removed with everything in it by the destructor.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::wstring& path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+// Copies a fixture into a folder under a new name (the fixture's own name when empty).
+bool CopyFixture(const std::wstring& fixture, const std::wstring& folder, const std::wstring& newName = L"");
