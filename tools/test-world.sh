@@ -94,12 +94,12 @@ case "$cmd" in
     . "$world/env"
     if [ ! -f "$prefix/.zav-ready" ]; then
       rm -rf "$prefix"; mkdir -p "$prefix"
-      wineserver -p
+      wineserver -p </dev/null >/dev/null 2>&1
       wine wineboot -i </dev/null >/dev/null 2>&1
       configure_prefix
       touch "$prefix/.zav-ready"
     else
-      wineserver -p
+      wineserver -p </dev/null >/dev/null 2>&1
     fi
     install_tools
     # Boot once with stdio detached so that services do not hold a test's output open.
