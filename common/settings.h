@@ -90,6 +90,9 @@ struct Settings {
     void Load(const wchar_t* keyPath = kSettingsKey);
     // Writes the whole record. Failures are silent.
     void Save(const wchar_t* keyPath = kSettingsKey) const;
+
+    // Field by field, so that a saved and reloaded record can be compared whole.
+    bool operator==(const Settings&) const = default;
 };
 
 // The process-wide record, built with the defaults on first use.
