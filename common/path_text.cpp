@@ -1,0 +1,25 @@
+#include "common/path_text.h"
+
+#include <windows.h>
+
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {
+    return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+std::wstring FileNameOf(std::wstring_view path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
+}
+
+std::wstring FolderOf(std::wstring_view path) {
+    size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring_view::npos) return {};
+    return std::wstring(path.substr(0, slash));
+}

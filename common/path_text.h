@@ -1,0 +1,11 @@
+#pragma once
+// Small helpers for Windows paths as text: comparisons ignore case, as the file system does.
+#include <string>
+#include <string_view>
+
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix);
+// The part after the last backslash or slash.
+std::wstring FileNameOf(std::wstring_view path);
+// The part before the last backslash or slash (empty when there is none).
+std::wstring FolderOf(std::wstring_view path);

@@ -1,0 +1,61 @@
+#include "main-program/file-operations/recycle_bin.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+#include <wrl/client.h>
+
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr DWORD kSilentUndoFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+
+bool FileGone(const std::wstring& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
+
+enum class Outcome { Done, Failed, NotImplemented };
+
+Outcome DeleteWithFileOperation(const std::wstring& path) {
+    ComPtr<IFileOperation> op;
+    HRESULT hr = CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&op));
+    if (FAILED(hr)) return hr == E_NOTIMPL ? Outcome::NotImplemented : Outcome::Failed;
+    hr = op->SetOperationFlags(kSilentUndoFlags);
+    if (hr == E_NOTIMPL) return Outcome::NotImplemented;
+    if (FAILED(hr)) return Outcome::Failed;
+    ComPtr<IShellItem> item;
+    if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&item)))) return Outcome::Failed;
+    hr = op->DeleteItem(item.Get(), nullptr);
+    if (hr == E_NOTIMPL) return Outcome::NotImplemented;
+    if (FAILED(hr)) return Outcome::Failed;
+    hr = op->PerformOperations();
+    if (hr == E_NOTIMPL) return Outcome::NotImplemented;
+    BOOL aborted = FALSE;
+    if (FAILED(hr) || FAILED(op->GetAnyOperationsAborted(&aborted)) || aborted) return Outcome::Failed;
+    return FileGone(path) ? Outcome::Done : Outcome::Failed;
+}
+
+// The older shell call, for runtimes whose file-operation object exists but does nothing.
+bool DeleteWithShFileOperation(const std::wstring& path) {
+    std::vector<wchar_t> from(path.begin(), path.end());
+    from.push_back(L'\0');
+    from.push_back(L'\0');  // the list of paths ends with an empty one
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.data();
+    op.fFlags = static_cast<FILEOP_FLAGS>(FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI);
+    if (SHFileOperationW(&op) != 0 || op.fAnyOperationsAborted) return false;
+    return FileGone(path);
+}
+
+}  // namespace
+
+bool DeleteToRecycleBin(const std::wstring& path) {
+    switch (DeleteWithFileOperation(path)) {
+        case Outcome::Done: return true;
+        case Outcome::Failed: return false;
+        case Outcome::NotImplemented: return DeleteWithShFileOperation(path);
+    }
+    return false;
+}

@@ -1,0 +1,808 @@
+#include "main-program/viewer/viewer_window.h"
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <memory>
+
+#include "common/exe_path.h"
+#include "common/icon_font.h"
+#include "common/path_text.h"
+#include "common/settings.h"
+#include "common/text_format.h"
+#include "main-program/file-operations/recycle_bin.h"
+#include "main-program/viewer/decode_queue.h"
+#include "main-program/viewer/folder_list.h"
+#include "main-program/viewer/viewer_text.h"
+
+namespace {
+
+constexpr UINT kCursorHideDelayMs = 1500;
+constexpr const wchar_t* kOpenFailedText = L"Не удалось открыть файл:\n";
+constexpr const wchar_t* kEditorMissingText = L"Не найден ZAV-Retusa.exe.\nОн должен лежать в одной папке с программой.";
+constexpr const wchar_t* kDeleteQuestion = L"Удалить файл в корзину?\n\n";
+
+struct ToolbarEntry {
+    int id;  // 0 = separator
+    const wchar_t* label;
+    wchar_t glyph;
+    bool enabled;
+};
+
+// Print, move, copy and properties arrive with their dialogs; until then they are shown disabled.
+constexpr ToolbarEntry kToolbar[] = {
+    {kCmdBrowser, L"Проводник", 0xE8B7, true},
+    {0, nullptr, 0, false},
+    {kCmdZoomIn, L"Увеличить", 0xE8A3, true},
+    {kCmdZoomOut, L"Уменьшить", 0xE71F, true},
+    {0, nullptr, 0, false},
+    {kCmdEdit, L"Редактировать", 0xE70F, true},
+    {kCmdPrint, L"Печать", 0xE749, false},
+    {0, nullptr, 0, false},
+    {kCmdMove, L"Переместить", 0xE8DE, false},
+    {kCmdCopy, L"Копировать", 0xE8C8, false},
+    {kCmdDelete, L"Удалить", 0xE74D, true},
+    {0, nullptr, 0, false},
+    {kCmdProperties, L"Свойства", 0xE946, false},
+};
+
+bool RegisterViewerClasses(HINSTANCE instance, WNDPROC viewerProc, WNDPROC canvasProc) {
+    static bool registered = false;
+    if (registered) return true;
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    wc.lpfnWndProc = viewerProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kViewerClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    wc.lpfnWndProc = canvasProc;
+    wc.hIcon = nullptr;
+    wc.lpszClassName = kCanvasClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    registered = true;
+    return true;
+}
+
+// A fully transparent square, so that a button without a glyph keeps its image index.
+HBITMAP BlankGlyph(int size) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = size;
+    bi.bmiHeader.biHeight = -size;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bmp && bits) ZeroMemory(bits, static_cast<size_t>(size) * size * 4);
+    return bmp;
+}
+
+UINT WindowDpi(HWND hwnd) {
+    UINT dpi = GetDpiForWindow(hwnd);
+    return dpi ? dpi : 96;
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(HWND owner, bool standalone, std::wstring* returnPath)
+    : owner_(owner), standalone_(standalone), returnPath_(returnPath) {}
+
+ViewerWindow::~ViewerWindow() {
+    loader_.Stop();
+    if (images_) ImageList_Destroy(images_);
+}
+
+bool ViewerWindow::Create(const std::wstring& path) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!RegisterViewerClasses(instance, &ViewerWindow::WindowProc, &ViewerWindow::CanvasProc)) return false;
+    const Settings& s = GetSettings();
+    windowed_ = s.ViewerWindowed;
+    currentPath_ = path;
+    folder_ = FolderOf(path);
+
+    HMONITOR monitor = nullptr;
+    if (owner_) {
+        monitor = MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST);
+    } else {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        monitor = MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY);
+    }
+    MONITORINFO mi{sizeof(mi)};
+    GetMonitorInfoW(monitor, &mi);
+    RECT mr = mi.rcMonitor;
+    monitorWidth_ = mr.right - mr.left;
+    monitorHeight_ = mr.bottom - mr.top;
+
+    if (!windowed_) {
+        hwnd_ = CreateWindowExW(0, kViewerClass, kProgramName, WS_POPUP | WS_CLIPCHILDREN, mr.left, mr.top,
+                                monitorWidth_, monitorHeight_, nullptr, nullptr, instance, this);
+    } else {
+        int w = std::max(s.ViewW, 480);
+        int h = std::max(s.ViewH, 360);
+        int x = CW_USEDEFAULT;
+        int y = CW_USEDEFAULT;
+        if (s.ViewX != CW_USEDEFAULT && s.ViewY != CW_USEDEFAULT) {
+            RECT r{s.ViewX, s.ViewY, s.ViewX + w, s.ViewY + h};
+            if (MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) {
+                x = s.ViewX;
+                y = s.ViewY;
+            }
+        }
+        hwnd_ = CreateWindowExW(0, kViewerClass, kProgramName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h,
+                                nullptr, nullptr, instance, this);
+    }
+    return hwnd_ != nullptr;
+}
+
+void ViewerWindow::Show() {
+    if (windowed_) {
+        ShowWindow(hwnd_, GetSettings().ViewMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    } else {
+        ShowWindow(hwnd_, SW_SHOW);
+        SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    SetForegroundWindow(hwnd_);
+}
+
+HWND OpenViewerWindow(HWND owner, const std::wstring& path) {
+    auto viewer = std::make_unique<ViewerWindow>(owner, false, nullptr);
+    if (!viewer->Create(path)) return nullptr;
+    // From here on the window owns its object and frees it when it is finally destroyed.
+    viewer->deleteOnDestroy_ = true;
+    ViewerWindow* v = viewer.release();
+    v->Show();
+    return v->Window();
+}
+
+LRESULT CALLBACK ViewerWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<ViewerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        self = static_cast<ViewerWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        if (self->deleteOnDestroy_) {
+            std::unique_ptr<ViewerWindow> owned(self);
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    return self->HandleMessage(msg, wParam, lParam);
+}
+
+LRESULT CALLBACK ViewerWindow::CanvasProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<ViewerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        self = static_cast<ViewerWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self || msg == WM_NCDESTROY) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return self->HandleCanvasMessage(hwnd, msg, wParam, lParam);
+}
+
+LRESULT ViewerWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_CREATE:
+            OnCreate();
+            return 0;
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        case WM_SIZE:
+            if (windowed_) {
+                Layout();
+            } else {
+                view_.Resize();
+            }
+            return 0;
+        case WM_ERASEBKGND:
+            if (!windowed_) return 1;  // the view paints every pixel
+            break;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd_, &ps);
+            if (windowed_) {
+                FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+            } else {
+                view_.Render();
+            }
+            EndPaint(hwnd_, &ps);
+            if (!windowed_ && !firstPaintDone_) {
+                firstPaintDone_ = true;
+                PostMessageW(hwnd_, WM_VIEWER_MARK_FULLSCREEN, 1, 0);
+            }
+            return 0;
+        }
+        case WM_VIEWER_DECODED: {
+            std::unique_ptr<DecodeResult> result(reinterpret_cast<DecodeResult*>(lParam));
+            if (result) OnDecoded(*result);
+            return 0;
+        }
+        case WM_VIEWER_BUILD_LIST:
+            if (!listBuilt_) {
+                BuildList();
+                UpdateTitle();
+                PreloadNeighbours();
+                if (windowed_) RefreshStatus();
+            }
+            return 0;
+        case WM_VIEWER_MARK_FULLSCREEN:
+            MarkFullscreen(wParam != 0);
+            if (wParam) markedFullscreen_ = true;
+            return 0;
+        case WM_ACTIVATE:
+            if (!windowed_) {
+                if (LOWORD(wParam) != WA_INACTIVE) {
+                    SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                    if (markedFullscreen_) MarkFullscreen(true);
+                } else {
+                    ShowCursorAgain();
+                    SetWindowPos(hwnd_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                    MarkFullscreen(false);
+                }
+            }
+            break;
+        case WM_SETFOCUS:
+            if (windowed_ && canvas_) SetFocus(canvas_);
+            return 0;
+        case WM_TIMER:
+            if (wParam == kAnimationTimer) {
+                NextAnimationFrame();
+            } else if (wParam == kCursorTimer) {
+                KillTimer(hwnd_, kCursorTimer);
+                if (!dragging_ && !cursorHidden_) {
+                    ShowCursor(FALSE);
+                    cursorHidden_ = true;
+                }
+            }
+            return 0;
+        case WM_KEYDOWN:
+            if (OnKey(wParam) == After::Closed) return 0;
+            if (windowed_) RefreshStatus();
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (OnWheel(wParam, lParam) == After::Closed) return 0;
+            if (windowed_) RefreshStatus();
+            return 0;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == 0 || HIWORD(wParam) == BN_CLICKED) {
+                OnCommand(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_CAPTURECHANGED:
+            if (!windowed_ && OnMouse(msg, wParam, lParam)) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+LRESULT ViewerWindow::HandleCanvasMessage(HWND canvas, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SIZE:
+            view_.Resize();
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(canvas, &ps);
+            view_.Render();
+            EndPaint(canvas, &ps);
+            RefreshZoomStatus();
+            return 0;
+        }
+        case WM_GETDLGCODE:
+            return DLGC_WANTALLKEYS;
+        case WM_KEYDOWN:
+            if (OnKey(wParam) == After::Closed) return 0;
+            RefreshStatus();
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (OnWheel(wParam, lParam) == After::Closed) return 0;
+            RefreshStatus();
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDBLCLK:
+        case WM_CAPTURECHANGED:
+            if (OnMouse(msg, wParam, lParam)) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(canvas, msg, wParam, lParam);
+}
+
+void ViewerWindow::OnCreate() {
+    loader_.Start(hwnd_);
+    ShowCurrent();
+    const Settings& s = GetSettings();
+    if (windowed_) {
+        canvas_ = CreateWindowExW(0, kCanvasClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, hwnd_, nullptr,
+                                  GetModuleHandleW(nullptr), this);
+        CreateToolbar();
+        status_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, hwnd_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kViewerStatusId)),
+                                  GetModuleHandleW(nullptr), nullptr);
+    }
+    view_.Attach(DrawingWindow());
+    view_.SetBackground(static_cast<COLORREF>(s.BgColor));
+    view_.SetOptions(s.EnlargeSmall, s.ShrinkLarge, s.HighQuality);
+    if (windowed_) {
+        Layout();
+        RefreshStatus();
+    }
+    UpdateTitle();
+}
+
+void ViewerWindow::CreateToolbar() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    toolbar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
+                               WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
+                                   CCS_NORESIZE | CCS_NOPARENTALIGN,
+                               0, 4, 100, 30, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kViewerToolbarId)),
+                               instance, nullptr);
+    if (!toolbar_) return;
+    SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageW(toolbar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+    SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
+
+    int size = MulDiv(20, static_cast<int>(WindowDpi(hwnd_)), 96);
+    images_ = ImageList_Create(size, size, ILC_COLOR32, 9, 0);
+    COLORREF colour = GetSysColor(COLOR_BTNTEXT);
+    std::vector<TBBUTTON> buttons;
+    int image = 0;
+    for (const ToolbarEntry& e : kToolbar) {
+        TBBUTTON b{};
+        if (e.id == 0) {
+            b.fsStyle = BTNS_SEP;
+        } else {
+            HBITMAP glyph = DrawIconGlyph(e.glyph, size, colour, 0);
+            if (!glyph) glyph = BlankGlyph(size);
+            ImageList_Add(images_, glyph, nullptr);
+            if (glyph) DeleteObject(glyph);
+            b.iBitmap = image++;
+            b.idCommand = e.id;
+            b.fsState = e.enabled ? TBSTATE_ENABLED : 0;
+            b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+            b.iString = reinterpret_cast<INT_PTR>(e.label);
+        }
+        buttons.push_back(b);
+    }
+    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+    SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+}
+
+void ViewerWindow::Layout() {
+    RECT rc;
+    GetClientRect(hwnd_, &rc);
+    int width = rc.right - rc.left;
+    int height = rc.bottom - rc.top;
+    int buttonHeight = toolbar_ ? HIWORD(SendMessageW(toolbar_, TB_GETBUTTONSIZE, 0, 0)) : 0;
+    if (toolbar_) MoveWindow(toolbar_, 0, 4, width, buttonHeight, TRUE);
+    int band = buttonHeight + 8;
+    int statusHeight = 0;
+    if (status_) {
+        SendMessageW(status_, WM_SIZE, 0, 0);
+        RECT sr;
+        GetWindowRect(status_, &sr);
+        statusHeight = sr.bottom - sr.top;
+        std::array<int, 4> edges = StatusPartEdges(width);
+        SendMessageW(status_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    }
+    if (canvas_) MoveWindow(canvas_, 0, band, width, std::max(0, height - band - statusHeight), TRUE);
+    view_.Resize();
+    RefreshStatus();
+}
+
+void ViewerWindow::RefreshStatus() {
+    if (!status_) return;
+    std::wstring name = FileNameOf(currentPath_);
+    std::wstring part0 = StatusPositionText(name, listBuilt_, index_ + 1, list_.size());
+    SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(part0.c_str()));
+    std::wstring size;
+    WIN32_FILE_ATTRIBUTE_DATA attrs;
+    if (!currentPath_.empty() && GetFileAttributesExW(currentPath_.c_str(), GetFileExInfoStandard, &attrs)) {
+        size = FormatSizeKB((static_cast<uint64_t>(attrs.nFileSizeHigh) << 32) | attrs.nFileSizeLow);
+    }
+    SendMessageW(status_, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(size.c_str()));
+    std::wstring dims = StatusSizeText(view_.PictureWidth(), view_.PictureHeight());
+    SendMessageW(status_, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(dims.c_str()));
+    RefreshZoomStatus();
+}
+
+void ViewerWindow::RefreshZoomStatus() {
+    if (!status_) return;
+    std::wstring zoom = view_.HasDrawnPicture() ? StatusZoomText(view_.EffectiveScale()) : std::wstring();
+    if (zoom == lastZoomText_) return;
+    lastZoomText_ = zoom;
+    SendMessageW(status_, SB_SETTEXTW, 3, reinterpret_cast<LPARAM>(zoom.c_str()));
+}
+
+void ViewerWindow::UpdateTitle() {
+    SetWindowTextW(hwnd_, ViewerTitle(FileNameOf(currentPath_), listBuilt_, index_ + 1, list_.size()).c_str());
+}
+
+POINT ViewerWindow::DrawingCentre() const {
+    RECT rc{};
+    GetClientRect(DrawingWindow(), &rc);
+    return {(rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2};
+}
+
+ViewerWindow::After ViewerWindow::OnKey(WPARAM key) {
+    switch (key) {
+        case VK_BACK:
+        case VK_PRIOR:
+        case VK_LEFT:
+        case VK_UP:
+            return Step(-1);
+        case VK_SPACE:
+        case VK_NEXT:
+        case VK_RIGHT:
+        case VK_DOWN:
+            return Step(+1);
+        case VK_HOME:
+        case VK_END:
+            BuildList();
+            if (!list_.empty()) ShowIndex(key == VK_HOME ? 0 : list_.size() - 1);
+            return After::Stay;
+        case VK_RETURN:
+            if (standalone_ && returnPath_) *returnPath_ = currentPath_;
+            return Close();
+        case VK_ESCAPE:
+            return Close();
+        case VK_DELETE:
+            return DeleteCurrent();
+        case '0':
+        case 'F':
+            view_.FitToWindow();
+            return After::Stay;
+        case '1':
+        case VK_DIVIDE:
+        case VK_OEM_2:
+            view_.ActualSize();
+            return After::Stay;
+        case VK_ADD:
+        case VK_OEM_PLUS:
+            // About the middle of what is drawn: in a window that is the canvas, not the monitor.
+            view_.ZoomAt(1.25f, DrawingCentre());
+            return After::Stay;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS:
+            view_.ZoomAt(0.8f, DrawingCentre());
+            return After::Stay;
+        default:
+            return After::Stay;
+    }
+}
+
+ViewerWindow::After ViewerWindow::OnCommand(int id) {
+    switch (id) {
+        case kCmdBrowser:
+            if (standalone_ && returnPath_) *returnPath_ = currentPath_;
+            return Close();
+        case kCmdZoomIn:
+        case kCmdZoomOut:
+            view_.ZoomAt(id == kCmdZoomIn ? 1.25f : 0.8f, DrawingCentre());
+            RefreshStatus();
+            return After::Stay;
+        case kCmdEdit:
+            if (!currentPath_.empty()) LaunchEditor();
+            return After::Stay;
+        case kCmdDelete: {
+            if (currentPath_.empty()) return After::Stay;
+            std::wstring question = kDeleteQuestion + FileNameOf(currentPath_);
+            if (MessageBoxW(hwnd_, question.c_str(), kProgramName, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDYES) {
+                return After::Stay;
+            }
+            if (DeleteCurrent() == After::Closed) return After::Closed;
+            RefreshStatus();
+            return After::Stay;
+        }
+        default:
+            return After::Stay;
+    }
+}
+
+bool ViewerWindow::OnMouse(UINT msg, WPARAM, LPARAM lParam) {
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            if (!windowed_) {
+                ShowCursorAgain();
+            } else {
+                SetFocus(canvas_);
+            }
+            if (view_.CanPan()) {
+                dragging_ = true;
+                dragFrom_ = pt;
+                SetCapture(DrawingWindow());
+            }
+            return true;
+        case WM_MOUSEMOVE:
+            if (dragging_) {
+                view_.Pan(static_cast<float>(pt.x - dragFrom_.x), static_cast<float>(pt.y - dragFrom_.y));
+                dragFrom_ = pt;
+            } else if (!windowed_) {
+                ShowCursorAgain();
+            }
+            return true;
+        case WM_LBUTTONUP:
+            if (dragging_) {
+                dragging_ = false;
+                ReleaseCapture();
+            }
+            return true;
+        case WM_CAPTURECHANGED:
+            dragging_ = false;
+            return true;
+        case WM_LBUTTONDBLCLK:
+            if (!windowed_) {
+                Close();
+                return true;
+            }
+            if (view_.Zoom() != 1.0f) {
+                view_.FitToWindow();
+            } else {
+                view_.ActualSize();
+            }
+            RefreshStatus();
+            return true;
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            if (!windowed_) {
+                Close();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+ViewerWindow::After ViewerWindow::OnWheel(WPARAM wParam, LPARAM lParam) {
+    int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    if (delta == 0) return After::Stay;
+    if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // screen coordinates
+        ScreenToClient(DrawingWindow(), &pt);
+        view_.ZoomAt(delta > 0 ? 1.25f : 0.8f, pt);
+        return After::Stay;
+    }
+    return Step(delta > 0 ? -1 : +1);
+}
+
+void ViewerWindow::ShowCursorAgain() {
+    if (windowed_) return;
+    if (cursorHidden_) {
+        ShowCursor(TRUE);
+        cursorHidden_ = false;
+    }
+    SetTimer(hwnd_, kCursorTimer, kCursorHideDelayMs, nullptr);
+}
+
+void ViewerWindow::BuildList() {
+    if (listBuilt_ || folder_.empty()) return;
+    list_ = BuildFolderList(folder_, GetSettings().ShowHiddenFiles);
+    index_ = IndexOfName(list_, FileNameOf(currentPath_));
+    listBuilt_ = true;
+}
+
+void ViewerWindow::ShowCurrent() {
+    StopAnimation();
+    if (LoadedImagePtr cached = cache_.Find(currentPath_)) {
+        view_.SetImage(*cached);
+        if (EndsWithNoCase(currentPath_, L".gif")) RequestDecode(currentPath_, false);
+    } else {
+        RequestDecode(currentPath_, false);
+    }
+}
+
+void ViewerWindow::ShowIndex(size_t index) {
+    if (index >= list_.size()) return;
+    index_ = index;
+    currentPath_ = folder_ + L"\\" + list_[index];
+    if (LoadedImagePtr cached = cache_.Find(currentPath_)) {
+        StopAnimation();
+        view_.SetImage(*cached);
+        UpdateTitle();
+        PreloadNeighbours();
+        // The still came from the cache; the animation only comes with a current-picture decode.
+        if (EndsWithNoCase(currentPath_, L".gif")) RequestDecode(currentPath_, false);
+    } else {
+        // The previous picture stays on screen until this one arrives.
+        RequestDecode(currentPath_, false);
+        UpdateTitle();
+    }
+}
+
+ViewerWindow::After ViewerWindow::Step(int delta) {
+    BuildList();
+    if (list_.empty()) return After::Stay;
+    ShowIndex(StepIndex(index_, delta, list_.size(), GetSettings().LoopNavigation));
+    return After::Stay;
+}
+
+void ViewerWindow::RequestDecode(const std::wstring& path, bool preload) {
+    DecodeBox box = DecodeBoxFor(path, GetSettings().ShrinkLarge, monitorWidth_, monitorHeight_,
+                                 static_cast<int>(view_.MaxBitmapSize()));
+    DecodeRequest request;
+    request.id = preload ? requestCounter_ : ++requestCounter_;
+    request.path = path;
+    request.maxWidth = box.width;
+    request.maxHeight = box.height;
+    request.preload = preload;
+    loader_.Request(std::move(request));
+}
+
+void ViewerWindow::PreloadNeighbours() {
+    if (!GetSettings().PreloadNeighbors || !listBuilt_ || list_.size() < 2) return;
+    size_t count = list_.size();
+    for (size_t i : {(index_ + 1) % count, (index_ + count - 1) % count}) {
+        std::wstring path = folder_ + L"\\" + list_[i];
+        if (!cache_.Find(path)) RequestDecode(path, true);
+    }
+}
+
+void ViewerWindow::OnDecoded(DecodeResult& result) {
+    cache_.Store(result.path, result.image);
+    if (result.preload || !EqualsNoCase(result.path, currentPath_)) return;
+    if (result.image) {
+        view_.SetImage(*result.image);
+        StopAnimation();
+        if (result.animation && result.animation->frames.size() >= 2) {
+            animation_ = result.animation;
+            frame_ = 0;
+            const Gif::Frame& first = animation_->frames[0];
+            // Start from the composited first frame: the decoder's still may cover only part of
+            // the canvas.
+            if (first.bitmap) view_.SetFrame(first.bitmap, animation_->width, animation_->height);
+            SetTimer(hwnd_, kAnimationTimer, first.delay, nullptr);
+        }
+    } else {
+        view_.SetMessage((kOpenFailedText + FileNameOf(result.path)).c_str());
+    }
+    UpdateTitle();
+    if (listBuilt_) {
+        PreloadNeighbours();
+    } else {
+        PostMessageW(hwnd_, WM_VIEWER_BUILD_LIST, 0, 0);
+    }
+    if (windowed_) RefreshStatus();
+}
+
+void ViewerWindow::StopAnimation() {
+    if (hwnd_) KillTimer(hwnd_, kAnimationTimer);
+    animation_.reset();
+    frame_ = 0;
+}
+
+void ViewerWindow::NextAnimationFrame() {
+    if (!animation_ || animation_->frames.empty()) {
+        KillTimer(hwnd_, kAnimationTimer);
+        return;
+    }
+    frame_ = (frame_ + 1) % animation_->frames.size();
+    const Gif::Frame& f = animation_->frames[frame_];
+    if (f.bitmap && animation_->width && animation_->height) {
+        view_.SetFrame(f.bitmap, animation_->width, animation_->height);
+    }
+    SetTimer(hwnd_, kAnimationTimer, f.delay, nullptr);
+}
+
+ViewerWindow::After ViewerWindow::DeleteCurrent() {
+    if (currentPath_.empty()) return After::Stay;
+    BuildList();
+    std::wstring next = NameAfterRemoval(list_, index_);
+    std::wstring deleted = currentPath_;
+    bool ok = DeleteToRecycleBin(deleted);
+    BringBackToFront();
+    if (!ok) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return After::Stay;
+    }
+    cache_.Remove(deleted);
+    listBuilt_ = false;
+    BuildList();
+    if (list_.empty()) return Close();
+    ShowIndex(IndexOfName(list_, next));
+    UpdateWindow(DrawingWindow());
+    return After::Stay;
+}
+
+void ViewerWindow::BringBackToFront() {
+    // The shell may have taken the foreground; join the foreground thread's input to take it back.
+    HWND foreground = GetForegroundWindow();
+    DWORD ours = GetCurrentThreadId();
+    DWORD theirs = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    bool attached = theirs && theirs != ours && AttachThreadInput(ours, theirs, TRUE);
+    SetWindowPos(hwnd_, windowed_ ? HWND_TOP : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(hwnd_);
+    if (attached) AttachThreadInput(ours, theirs, FALSE);
+    if (markedFullscreen_) MarkFullscreen(true);
+}
+
+void ViewerWindow::LaunchEditor() {
+    std::wstring editor = GetExeFolder() + L"\\ZAV-Retusa.exe";
+    if (GetFileAttributesW(editor.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        MessageBoxW(hwnd_, kEditorMissingText, kProgramName, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::wstring parameters = L"\"" + currentPath_ + L"\"";
+    ShellExecuteW(hwnd_, L"open", editor.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void ViewerWindow::MarkFullscreen(bool mark) {
+    if (windowed_) return;
+    if (!taskbarReady_) {
+        if (!mark) return;
+        if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_))) ||
+            FAILED(taskbar_->HrInit())) {
+            taskbar_.Reset();
+        }
+        taskbarReady_ = true;
+    }
+    // Some shells do not implement the mark; the window is topmost either way.
+    if (taskbar_) taskbar_->MarkFullscreenWindow(hwnd_, mark ? TRUE : FALSE);
+}
+
+ViewerWindow::After ViewerWindow::Close() {
+    DestroyWindow(hwnd_);
+    return After::Closed;
+}
+
+void ViewerWindow::OnDestroy() {
+    Settings& s = GetSettings();
+    if (windowed_) {
+        WINDOWPLACEMENT wp{sizeof(wp)};
+        if (GetWindowPlacement(hwnd_, &wp)) {
+            s.ViewMax = wp.showCmd == SW_SHOWMAXIMIZED;
+            s.ViewX = wp.rcNormalPosition.left;
+            s.ViewY = wp.rcNormalPosition.top;
+            s.ViewW = wp.rcNormalPosition.right - wp.rcNormalPosition.left;
+            s.ViewH = wp.rcNormalPosition.bottom - wp.rcNormalPosition.top;
+        }
+        s.Save();
+    }
+    if (taskbar_) {
+        taskbar_->MarkFullscreenWindow(hwnd_, FALSE);
+        taskbar_.Reset();
+    }
+    KillTimer(hwnd_, kAnimationTimer);
+    KillTimer(hwnd_, kCursorTimer);
+    loader_.Stop();
+    if (images_) {
+        ImageList_Destroy(images_);
+        images_ = nullptr;
+    }
+    DrainDecodeResults(hwnd_);
+    view_.ReleaseDevice();
+    if (cursorHidden_) {
+        ShowCursor(TRUE);
+        cursorHidden_ = false;
+    }
+    if (owner_) {
+        auto last = std::make_unique<std::wstring>(currentPath_);
+        if (PostMessageW(owner_, WM_VIEWER_CLOSED, 0, reinterpret_cast<LPARAM>(last.get()))) last.release();
+        SetForegroundWindow(owner_);
+    } else if (standalone_) {
+        PostQuitMessage(0);
+    }
+}

@@ -1,0 +1,162 @@
+// ZAV-Glimra.exe as a user starts it: command lines, exit codes, windows and saved placement.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "common/settings.h"
+#include "main-program/browser/browser_window.h"
+#include "main-program/viewer/viewer_window.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/window_driver.h"
+
+namespace {
+
+std::wstring Glimra() { return ProgramPath(L"ZAV-Glimra.exe"); }
+
+void SetDword(const wchar_t* name, DWORD value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name, REG_DWORD, &value, sizeof(value));
+}
+
+void SetString(const wchar_t* name, const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+DWORD GetDword(const wchar_t* name) {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
+
+std::wstring ChildText(HWND parent, int id) { return WindowText(GetDlgItem(parent, id)); }
+
+class GlimraExeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+        SetDword(L"ViewerWindowed", 1);
+        SetDword(L"ViewMax", 0);
+    }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
+
+    // The stand-in browser shows the folder and the file it was asked for.
+    static void ExpectBrowser(ChildProgram& p, const std::wstring& folder, const std::wstring& select) {
+        HWND browser = p.FindWindowOfClass(kBrowserClass);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(WindowText(browser), L"ZAV Glimra");
+        EXPECT_EQ(ChildText(browser, 1001), folder);
+        EXPECT_EQ(ChildText(browser, 1002), select);
+        PostMessageW(browser, WM_CLOSE, 0, 0);
+        EXPECT_EQ(p.Wait(10000), 0);
+    }
+
+    TempFolder dir_;
+};
+
+}  // namespace
+
+TEST_F(GlimraExeTest, SwitchesEndWithoutAWindow) {
+    struct Case {
+        const wchar_t* args;
+        int exitCode;
+    } cases[] = {
+        {L"-x", 0},
+        {L"--bogus", 0},
+        // Registration is not available yet: each switch reports failure.
+        {L"--register", 1},
+        {L"/register", 1},
+        {L"--unregister", 1},
+        {L"/no-edit-verb", 1},
+    };
+    for (const Case& c : cases) {
+        ChildProgram p(Glimra(), c.args);
+        ASSERT_TRUE(p.Started());
+        EXPECT_EQ(p.Wait(20000), c.exitCode) << c.args;
+        EXPECT_EQ(p.FindWindowOfClass(kBrowserClass, 0), nullptr);
+        EXPECT_EQ(p.FindWindowOfClass(kViewerClass, 0), nullptr);
+    }
+}
+
+TEST_F(GlimraExeTest, FolderWithSpacesUnquotedOpensTheBrowserOnIt) {
+    std::wstring folder = dir_ / L"My Pictures";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ChildProgram p(Glimra(), folder + L"  ");
+    ExpectBrowser(p, folder, L"");
+}
+
+TEST_F(GlimraExeTest, MissingPathOpensTheBrowserOnTheStartFolder) {
+    SetString(L"LastFolder", dir_.path());
+    // A fixed start folder that no longer exists falls back to the last folder.
+    SetDword(L"StartFolderMode", 1);
+    SetString(L"StartFolder", dir_ / L"deleted");
+    ChildProgram p(Glimra(), L"\"" + (dir_ / L"nothing here.jpg") + L"\"");
+    ExpectBrowser(p, dir_.path(), L"");
+}
+
+TEST_F(GlimraExeTest, EnterInTheViewerOpensTheBrowserOnThePicture) {
+    std::wstring folder = dir_ / L"a b";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFixture(L"viewer\\red.jpg", folder, L"my picture.jpg"));
+    std::wstring picture = folder + L"\\my picture.jpg";
+    ChildProgram p(Glimra(), picture);  // unquoted, with spaces
+    HWND viewer = p.FindWindowOfClass(kViewerClass);
+    ASSERT_NE(viewer, nullptr);
+    HWND canvas = FindWindowExW(viewer, nullptr, kCanvasClass, nullptr);
+    ASSERT_NE(canvas, nullptr);
+    // The title says which file is open (the list of one picture shows no position).
+    for (int i = 0; i < 100 && WindowText(viewer) != L"my picture.jpg \u2014 ZAV Glimra"; ++i) Sleep(50);
+    EXPECT_EQ(WindowText(viewer), L"my picture.jpg \u2014 ZAV Glimra");
+    PostMessageW(canvas, WM_KEYDOWN, VK_RETURN, 0);
+    ExpectBrowser(p, folder, picture);
+}
+
+TEST_F(GlimraExeTest, WindowedViewerPlacementSurvivesARestart) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\green.jpg", dir_.path(), L"g.jpg"));
+    SetDword(L"ViewX", 100);
+    SetDword(L"ViewY", 120);
+    SetDword(L"ViewW", 700);
+    SetDword(L"ViewH", 500);
+    {
+        ChildProgram p(Glimra(), dir_ / L"g.jpg");
+        HWND viewer = p.FindWindowOfClass(kViewerClass);
+        ASSERT_NE(viewer, nullptr);
+        RECT r;
+        GetWindowRect(viewer, &r);
+        EXPECT_EQ(r.left, 100);
+        EXPECT_EQ(r.top, 120);
+        EXPECT_EQ(r.right - r.left, 700);
+        EXPECT_EQ(r.bottom - r.top, 500);
+        SetWindowPos(viewer, nullptr, 150, 160, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+        PostMessageW(viewer, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(p.Wait(10000), 0);
+    }
+    EXPECT_EQ(GetDword(L"ViewX"), 150u);
+    EXPECT_EQ(GetDword(L"ViewY"), 160u);
+    EXPECT_EQ(GetDword(L"ViewW"), 640u);
+    EXPECT_EQ(GetDword(L"ViewH"), 480u);
+    EXPECT_EQ(GetDword(L"ViewMax"), 0u);
+    ChildProgram again(Glimra(), dir_ / L"g.jpg");
+    HWND viewer = again.FindWindowOfClass(kViewerClass);
+    ASSERT_NE(viewer, nullptr);
+    RECT r;
+    GetWindowRect(viewer, &r);
+    EXPECT_EQ(r.left, 150);
+    EXPECT_EQ(r.top, 160);
+    PostMessageW(viewer, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(again.Wait(10000), 0);
+}
+
+TEST_F(GlimraExeTest, APlacementOffEveryMonitorFallsBackToTheDefault) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\green.jpg", dir_.path(), L"g.jpg"));
+    SetDword(L"ViewX", 50000);
+    SetDword(L"ViewY", 50000);
+    ChildProgram p(Glimra(), dir_ / L"g.jpg");
+    HWND viewer = p.FindWindowOfClass(kViewerClass);
+    ASSERT_NE(viewer, nullptr);
+    RECT r;
+    GetWindowRect(viewer, &r);
+    EXPECT_LT(r.left, 1280);
+    EXPECT_LT(r.top, 1024);
+    PostMessageW(viewer, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(p.Wait(10000), 0);
+}

@@ -1,0 +1,219 @@
+#include "tests/support/window_driver.h"
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+void PumpFor(DWORD milliseconds) {
+    ULONGLONG end = GetTickCount64() + milliseconds;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        ULONGLONG now = GetTickCount64();
+        if (now >= end) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10)),
+                                  QS_ALLINPUT);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() >= end) return condition();
+        PumpFor(10);
+    }
+    return true;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    int n = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    n = GetWindowTextW(hwnd, text.data(), n + 1);
+    text.resize(static_cast<size_t>(std::max(n, 0)));
+    return text;
+}
+
+std::wstring StatusBarText(HWND status, int part) {
+    LRESULT info = SendMessageW(status, SB_GETTEXTLENGTHW, part, 0);
+    std::wstring text(LOWORD(info) + 1, L'\0');
+    SendMessageW(status, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(LOWORD(info));
+    return text;
+}
+
+std::wstring ToolbarButtonText(HWND toolbar, int commandId) {
+    LRESULT n = SendMessageW(toolbar, TB_GETBUTTONTEXTW, commandId, 0);
+    if (n < 0) return {};
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    SendMessageW(toolbar, TB_GETBUTTONTEXTW, commandId, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+bool ToolbarButtonEnabled(HWND toolbar, int commandId) {
+    return SendMessageW(toolbar, TB_ISBUTTONENABLED, commandId, 0) != 0;
+}
+
+COLORREF ScreenPixel(HWND hwnd, int clientX, int clientY) {
+    POINT pt{clientX, clientY};
+    ClientToScreen(hwnd, &pt);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = 1;
+    bi.bmiHeader.biHeight = 1;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, 1, 1, screen, pt.x, pt.y, SRCCOPY);
+    GdiFlush();
+    DWORD bgra = bits ? *static_cast<DWORD*>(bits) : 0;
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF);
+}
+
+bool ColourNear(COLORREF a, COLORREF b, int tolerance) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+ChildProgram::ChildProgram(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    STARTUPINFOW si{sizeof(si)};
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        process_ = pi.hProcess;
+        id_ = pi.dwProcessId;
+    }
+}
+
+ChildProgram::~ChildProgram() {
+    if (!process_) return;
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+}
+
+int ChildProgram::Wait(DWORD timeoutMs) {
+    if (!process_) return -1;
+    if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return static_cast<int>(code);
+}
+
+namespace {
+
+struct FindRequest {
+    DWORD pid;
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM lParam) {
+    auto* request = reinterpret_cast<FindRequest*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != request->pid || !IsWindowVisible(hwnd)) return TRUE;
+    wchar_t name[256];
+    GetClassNameW(hwnd, name, 256);
+    if (lstrcmpW(name, request->className) != 0) return TRUE;
+    request->found = hwnd;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND ChildProgram::FindWindowOfClass(const wchar_t* className, DWORD timeoutMs) const {
+    ULONGLONG end = GetTickCount64() + timeoutMs;
+    do {
+        FindRequest request{id_, className, nullptr};
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&request));
+        if (request.found) return request.found;
+        Sleep(50);
+    } while (GetTickCount64() < end);
+    return nullptr;
+}
+
+struct MessageBoxAnswerer::State {
+    std::thread thread;
+    std::wstring text;
+};
+
+namespace {
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM lParam) {
+    wchar_t name[64];
+    GetClassNameW(child, name, 64);
+    if (lstrcmpiW(name, L"Static") == 0) {
+        std::wstring text = WindowText(child);
+        if (!text.empty()) {
+            auto* out = reinterpret_cast<std::wstring*>(lParam);
+            if (!out->empty()) *out += L"\n";
+            *out += text;
+        }
+    }
+    return TRUE;
+}
+
+struct OwnDialogSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnDialog(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<OwnDialogSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t name[64];
+    GetClassNameW(hwnd, name, 64);
+    if (pid == search->pid && lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+MessageBoxAnswerer::MessageBoxAnswerer(int buttonId, DWORD timeoutMs) : state_(std::make_unique<State>()) {
+    State* state = state_.get();
+    state->thread = std::thread([state, buttonId, timeoutMs] {
+        ULONGLONG end = GetTickCount64() + timeoutMs;
+        while (GetTickCount64() < end) {
+            OwnDialogSearch search{GetCurrentProcessId(), nullptr};
+            EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                Sleep(100);
+                EnumChildWindows(search.found, CollectStaticText, reinterpret_cast<LPARAM>(&state->text));
+                PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
+                return;
+            }
+            Sleep(50);
+        }
+    });
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() {
+    if (state_->thread.joinable()) state_->thread.join();
+}
+
+std::wstring MessageBoxAnswerer::Text() {
+    if (state_->thread.joinable()) state_->thread.join();
+    return state_->text;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Driving real windows from tests: pumping messages, reading controls and screen pixels back,
+// and running the built programs as child processes.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Dispatches this thread's messages for the given time.
+void PumpFor(DWORD milliseconds);
+// Dispatches messages until the condition holds or the time runs out; returns the condition.
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+
+std::wstring WindowText(HWND hwnd);
+std::wstring StatusBarText(HWND status, int part);
+std::wstring ToolbarButtonText(HWND toolbar, int commandId);
+bool ToolbarButtonEnabled(HWND toolbar, int commandId);
+
+// The colour on screen at a point in the window's client area (0x00BBGGRR), after a fresh paint.
+COLORREF ScreenPixel(HWND hwnd, int clientX, int clientY);
+// True when the two colours differ by at most the tolerance in every channel.
+bool ColourNear(COLORREF a, COLORREF b, int tolerance = 24);
+
+// A child process of one of the built programs.
+class ChildProgram {
+public:
+    // Starts the program (a path) with the raw argument text appended after its quoted path.
+    ChildProgram(const std::wstring& program, const std::wstring& arguments);
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+    bool Started() const { return process_ != nullptr; }
+    DWORD Id() const { return id_; }
+    // The exit code, or -1 when it did not end in time.
+    int Wait(DWORD timeoutMs);
+    // A visible top-level window of this process with the class, waiting up to the timeout.
+    HWND FindWindowOfClass(const wchar_t* className, DWORD timeoutMs = 10000) const;
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
+// Answers the first message box that appears (class #32770) within the timeout with the button
+// id, on a helper thread, and hands back its text.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer(int buttonId, DWORD timeoutMs = 10000);
+    ~MessageBoxAnswerer();
+    // Waits for the helper thread; the text of the box, empty when none appeared.
+    std::wstring Text();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
