@@ -94,16 +94,23 @@ case "$cmd" in
     . "$world/env"
     if [ ! -f "$prefix/.zav-ready" ]; then
       rm -rf "$prefix"; mkdir -p "$prefix"
-      wineserver -p </dev/null >/dev/null 2>&1
       wine wineboot -i </dev/null >/dev/null 2>&1
       configure_prefix
+      # End the server of the first boot: booting again in the same server leaves two service
+      # managers, and then the RPC service fails and every COM start waits 10 s.
+      wineserver -k 2>/dev/null || true
+      wineserver -w 2>/dev/null || true
       touch "$prefix/.zav-ready"
-    else
-      wineserver -p </dev/null >/dev/null 2>&1
     fi
+    # Detached from our output: the server outlives this script and must not hold a pipe open.
+    wineserver -p </dev/null >/dev/null 2>&1
     install_tools
     # Boot once with stdio detached so that services do not hold a test's output open.
     wine wineboot </dev/null >/dev/null 2>&1
+    # Keep the virtual desktop alive between test processes: without it every process that
+    # touches GDI first waits ~10 s for a new desktop to give up on the RPC service.
+    setsid wine explorer /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
+    sleep 2
     echo "test world up on $DISPLAY (prefix $prefix)"
     ;;
   stop)
