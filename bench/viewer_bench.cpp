@@ -67,9 +67,11 @@ std::vector<double> Run(const std::wstring& folder, const std::vector<std::wstri
     ViewerWindow viewer(nullptr, false, nullptr);
     if (!viewer.Create(folder + L"\\" + names[0])) return {};
     viewer.Show();
+    // The decoded picture is in the cache once its result arrived, and the view's drawn flag is
+    // cleared by every new picture until a paint has drawn it.
     auto shown = [&](const std::wstring& path) {
-        return EqualsNoCase(viewer.CurrentPath(), path) && viewer.View().HasPicture() &&
-               viewer.View().HasDrawnPicture();
+        return EqualsNoCase(viewer.CurrentPath(), path) && viewer.Cache().Find(path) != nullptr &&
+               viewer.View().HasPicture() && viewer.View().HasDrawnPicture();
     };
     Pump([&] { return shown(folder + L"\\" + names[0]) && viewer.ListBuilt(); }, 60000);
     std::vector<double> times;

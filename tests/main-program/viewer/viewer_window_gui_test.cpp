@@ -304,3 +304,45 @@ TEST_F(ViewerWindowTest, ClosingWhileDecodingFreesWhatIsQueued) {
     EXPECT_FALSE(v.Loader().Running());
     PumpFor(200);
 }
+
+TEST_F(ViewerWindowTest, FileDeletedWhileShownOnlyBeepsOnDelete) {
+    ViewerWindow& v = Open(dir_ / L"a.jpg");
+    ASSERT_TRUE(WaitShown(L"a.jpg"));
+    ASSERT_TRUE(DeleteFileW((dir_ / L"a.jpg").c_str()));
+    Key(VK_DELETE);
+    EXPECT_TRUE(IsWindow(v.Window()));
+    EXPECT_EQ(v.CurrentPath(), dir_ / L"a.jpg");
+    EXPECT_TRUE(v.View().HasPicture());
+    Key(VK_RIGHT);
+    ASSERT_TRUE(WaitShown(L"b.jpg"));
+}
+
+TEST_F(ViewerWindowTest, PathLongerThan260Characters) {
+    std::wstring folder = dir_.path();
+    while (folder.size() < 300) {
+        folder += L"\\папка с очень длинным именем для проверки";
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    ASSERT_TRUE(CopyFixture(L"viewer\\red.jpg", folder, L"x.jpg"));
+    ASSERT_TRUE(CopyFixture(L"viewer\\blue.jpg", folder, L"y.jpg"));
+    ViewerWindow& v = Open(folder + L"\\x.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return v.View().HasPicture() && v.ListBuilt(); }));
+    EXPECT_EQ(v.List().size(), 2u);
+    EXPECT_EQ(WindowText(v.Window()), L"x.jpg  [1/2] \u2014 ZAV Glimra");
+    Key(VK_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return v.CurrentPath() == folder + L"\\y.jpg" && v.View().HasPicture(); }));
+}
+
+TEST_F(ViewerWindowTest, DamagedAndEmptyFilesShowNoPictureWithoutCrashing) {
+    for (const wchar_t* name : {L"empty.jpg", L"text.txt"}) {
+        ASSERT_TRUE(CopyFixture(name, dir_.path(), std::wstring(L"z-") + name));
+    }
+    ViewerWindow& v = Open(dir_ / L"z-empty.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return v.ListBuilt(); }));
+    EXPECT_FALSE(v.View().HasPicture());
+    // The empty file is in the list (it is named like a picture); stepping past it works.
+    EXPECT_EQ(v.List().size(), 4u);
+    EXPECT_EQ(v.Index(), 3u);
+    Key(VK_HOME);
+    ASSERT_TRUE(WaitShown(L"a.jpg"));
+}
