@@ -67,6 +67,7 @@ public:
     const ImageView& View() const { return view_; }
     const Gif::AnimationPtr& Animation() const { return animation_; }
     size_t AnimationFrame() const { return frame_; }
+    bool CursorHidden() const { return cursorHidden_; }
 
 private:
     enum class After { Stay, Closed };

@@ -84,6 +84,13 @@ TEST_F(GlimraExeTest, FolderWithSpacesUnquotedOpensTheBrowserOnIt) {
     ExpectBrowser(p, folder, L"");
 }
 
+TEST_F(GlimraExeTest, FolderNamedLikeAPictureOpensTheBrowser) {
+    std::wstring folder = dir_ / L"holiday.jpg";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ChildProgram p(Glimra(), L"\"" + folder + L"\"");
+    ExpectBrowser(p, folder, L"");
+}
+
 TEST_F(GlimraExeTest, MissingPathOpensTheBrowserOnTheStartFolder) {
     SetString(L"LastFolder", dir_.path());
     // A fixed start folder that no longer exists falls back to the last folder.

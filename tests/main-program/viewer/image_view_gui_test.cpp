@@ -98,7 +98,9 @@ enum class Expect { Unsure, Background, Left, Right };
 
 Expect Predict(const ViewGeometry& g, float split, float x, float y) {
     const float e = g.EffectiveScale();
-    const float margin = 3.0f + std::max(e, 1.0f);  // filters blend about one source pixel
+    // Edges are soft by about a pixel; an enlarging linear filter also blends half a source
+    // pixel either side of the split.
+    const float margin = 2.5f + std::min(std::max(e, 1.0f), 4.0f) / 2;
     const RectF r = g.DestinationRect();
     const float cx = x + 0.5f;  // pixel centre
     const float cy = y + 0.5f;
@@ -125,8 +127,8 @@ struct GridResult {
 GridResult CheckGrid(const Capture& shot, const ViewGeometry& g, float split, COLORREF leftColour,
                      COLORREF rightColour, COLORREF background) {
     GridResult result;
-    for (int y = 2; y < shot.height - 2; y += 6) {
-        for (int x = 2; x < shot.width - 2; x += 6) {
+    for (int y = 2; y < shot.height - 2; y += 3) {
+        for (int x = 2; x < shot.width - 2; x += 3) {
             const Expect e = Predict(g, split, static_cast<float>(x), static_cast<float>(y));
             if (e == Expect::Unsure) continue;
             const COLORREF want = e == Expect::Background ? background : e == Expect::Left ? leftColour : rightColour;
@@ -279,6 +281,15 @@ TEST_F(ImageViewWindow, SmallPictureIsDrawnCentredAtItsOwnSize) {
     EXPECT_TRUE(Near(shot.At(kClientW - 4, kClientH - 4), kBackground));
     EXPECT_TRUE(Near(shot.At(160, 150), kRed));
     EXPECT_TRUE(Near(shot.At(240, 150), kBlue));
+    // At 1:1 on whole pixels the edges are exact: one pixel in and one pixel out.
+    EXPECT_TRUE(Near(shot.At(149, 150), kBackground));
+    EXPECT_TRUE(Near(shot.At(150, 150), kRed));
+    EXPECT_TRUE(Near(shot.At(199, 121), kRed));
+    EXPECT_TRUE(Near(shot.At(200, 121), kBlue));
+    EXPECT_TRUE(Near(shot.At(249, 179), kBlue));
+    EXPECT_TRUE(Near(shot.At(250, 179), kBackground));
+    EXPECT_TRUE(Near(shot.At(200, 119), kBackground));
+    EXPECT_TRUE(Near(shot.At(200, 180), kBackground));
 }
 
 TEST_F(ImageViewWindow, FitRuleEnlargesAndShrinks) {
@@ -297,6 +308,15 @@ TEST_F(ImageViewWindow, FitRuleEnlargesAndShrinks) {
         EXPECT_EQ(grid.mismatches, 0) << grid.firstMismatch;
         EXPECT_GT(grid.left, 50);
         EXPECT_GT(grid.right, 50);
+        if (c.base >= 4) {
+            // Nearest neighbour from 4x on: the split stays a hard edge (a linear filter would
+            // blend the two pixels on either side of it).
+            const RectF r = view_.Geometry().DestinationRect();
+            const int split = static_cast<int>(r.left + (c.w / 2) * view_.EffectiveScale());
+            const Capture shot = Grab();
+            EXPECT_TRUE(Near(shot.At(split - 1, 150), kRed, 4));
+            EXPECT_TRUE(Near(shot.At(split, 150), kBlue, 4));
+        }
     }
 }
 

@@ -346,3 +346,18 @@ TEST_F(ViewerWindowTest, DamagedAndEmptyFilesShowNoPictureWithoutCrashing) {
     Key(VK_HOME);
     ASSERT_TRUE(WaitShown(L"a.jpg"));
 }
+
+TEST_F(ViewerWindowTest, FullScreenHidesTheCursorAfterTheMouseStops) {
+    GetSettings().ViewerWindowed = false;
+    ViewerWindow& v = Open(dir_ / L"a.jpg");
+    SendMessageW(v.Window(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_FALSE(v.CursorHidden());
+    ASSERT_TRUE(PumpUntil([&] { return v.CursorHidden(); }, 5000));
+    SendMessageW(v.Window(), WM_MOUSEMOVE, 0, MAKELPARAM(12, 10));
+    EXPECT_FALSE(v.CursorHidden());
+    // A press shows it too and restarts the wait.
+    ASSERT_TRUE(PumpUntil([&] { return v.CursorHidden(); }, 5000));
+    SendMessageW(v.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 10));
+    EXPECT_FALSE(v.CursorHidden());
+    SendMessageW(v.Window(), WM_LBUTTONUP, 0, MAKELPARAM(12, 10));
+}
