@@ -103,7 +103,7 @@ case "$cmd" in
       touch "$prefix/.zav-ready"
     fi
     # Detached from our output: the server outlives this script and must not hold a pipe open.
-    wineserver -p </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1 || true  # already running: reuse it
     install_tools
     # Boot once with stdio detached so that services do not hold a test's output open.
     wine wineboot </dev/null >/dev/null 2>&1

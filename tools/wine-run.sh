@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one Windows program inside the test world of the build folder given first.
 # ctest uses it as the emulator for every test executable.
-set -euo pipefail
+set -uo pipefail
 build=${1:?build dir}; shift
 env_file="$build/test-world/env"
 if [ ! -f "$env_file" ]; then
@@ -10,4 +10,15 @@ if [ ! -f "$env_file" ]; then
 fi
 # shellcheck disable=SC1090
 . "$env_file"
-exec wine "$@"
+# A crash in a thread's teardown can end the process with exit code 0; the runtime still says
+# so on standard error, and that must fail the run.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+wine "$@" 2>"$errors"
+rc=$?
+cat "$errors" >&2
+if [ "$rc" -eq 0 ] && grep -q 'Unhandled exception\|Unhandled page fault' "$errors"; then
+  echo "wine-run: the program crashed (see above)" >&2
+  rc=70
+fi
+exit "$rc"
