@@ -177,7 +177,7 @@ TEST(ViewGeometry, CanPanHasHalfAPixelTolerance) {
         bool canPan;
     };
     // ShrinkLarge off so that the picture keeps its size.
-    for (const Case& c : {Case{400, 300, false}, Case{400, 300, false}, Case{401, 300, true}, Case{400, 301, true},
+    for (const Case& c : {Case{400, 300, false}, Case{399, 299, false}, Case{401, 300, true}, Case{400, 301, true},
                           Case{100, 100, false}}) {
         ViewGeometry g = Make(c.pw, c.ph, 400, 300, false, false);
         EXPECT_EQ(g.CanPan(), c.canPan) << c.pw << "x" << c.ph;
