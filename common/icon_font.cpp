@@ -167,3 +167,25 @@ HBITMAP DrawIconGlyph(wchar_t ch, int size, COLORREF colour, wchar_t fallback) {
     }
     return bitmap.release();
 }
+
+int AddIconGlyph(HIMAGELIST list, wchar_t ch, int size, COLORREF colour) {
+    if (HBITMAP glyph = DrawIconGlyph(ch, size, colour, 0)) {
+        int index = ImageList_Add(list, glyph, nullptr);
+        DeleteObject(glyph);
+        return index;
+    }
+    // A black square whose every pixel is masked out.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = size;
+    bi.bmiHeader.biHeight = -size;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP blank = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!blank) return -1;
+    if (bits) ZeroMemory(bits, static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+    int index = ImageList_AddMasked(list, blank, RGB(0, 0, 0));
+    DeleteObject(blank);
+    return index;
+}

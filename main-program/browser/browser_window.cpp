@@ -1,51 +1,685 @@
 #include "main-program/browser/browser_window.h"
 
 #include <windows.h>
+#include <dbt.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <uxtheme.h>
+#include <windowsx.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "common/exe_path.h"
+#include "common/icon_font.h"
+#include "common/path_text.h"
+#include "common/settings.h"
+#include "common/text_format.h"
+#include "main-program/browser/browser_commands.h"
+#include "main-program/browser/browser_layout.h"
+#include "main-program/browser/folder_reader.h"
+#include "main-program/browser/item_info.h"
+#include "main-program/browser/item_sort.h"
+#include "main-program/browser/list_items.h"
+#include "main-program/browser/menu_rules.h"
+#include "main-program/browser/refresh_merge.h"
 #include "main-program/viewer/viewer_text.h"
+#include "main-program/viewer/viewer_window.h"
 
-// The folder browser is not built yet. This window stands in for it: it carries the browser's
-// class and title and shows which folder and file it was asked for, so that the way there can
-// already be used and checked.
 namespace {
 
-constexpr int kFolderLabelId = 1001;
-constexpr int kSelectLabelId = 1002;
+constexpr COLORREF kAddressFill = RGB(252, 252, 252);
+constexpr COLORREF kAddressOutline = RGB(205, 205, 205);
+constexpr COLORREF kSeparatorLine = RGB(229, 229, 229);
+constexpr COLORREF kSplitterLine = RGB(226, 226, 226);
+constexpr COLORREF kStatusText = RGB(96, 96, 96);
+constexpr const wchar_t* kVersionText = L"Версия 1.0.0.64";
+constexpr int kBuildNumber = 64;
+constexpr const wchar_t* kBuildDate = L" · 24.10.2026 00:11";
+struct ToolbarButton {
+    wchar_t glyph;
+    int command;
+    const wchar_t* text;
+    bool check;
+};
 
-LRESULT CALLBACK StandInProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+constexpr ToolbarButton kToolbarButtons[] = {
+    {0xE8FD, IDM_VIEW_TABLE, L"Таблица", true},
+    {0xE71D, IDM_VIEW_LIST, L"Список", true},
+    {0xE8A9, IDM_VIEW_THUMBNAILS, L"Миниатюры", true},
+    {0, 0, nullptr, false},
+    {0xE740, IDM_FULL_SCREEN, L"Во весь экран", false},
+    {0xE713, IDM_SETTINGS, L"Настройки", false},
+};
+constexpr wchar_t kSpareGlyph = 0xE712;
+
+UINT DpiOf(HWND hwnd) {
+    UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
+    return dpi ? dpi : 96;
+}
+
+bool IsDirectory(const std::wstring& path) {
+    DWORD attrs = GetFileAttributesW(path.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    if (hwnd) GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+std::wstring PicturesFolder() {
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path))) result = path;
+    CoTaskMemFree(path);
+    return result;
 }
 
 }  // namespace
 
-int RunBrowser(const std::wstring& folder, const std::wstring& selectPath) {
+BrowserWindow::BrowserWindow() {
+    const Settings& s = GetSettings();
+    treeWidth_ = s.TreeWidth;
+    previewWidth_ = s.PreviewWidth;
+}
+
+BrowserWindow::~BrowserWindow() {
+    watcher_.Stop();
+    if (thumbPool_) thumbPool_->Stop();
+    if (previewPool_) previewPool_->Stop();
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& selectPath) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = StandInProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kBrowserClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 1;
-    HWND hwnd = CreateWindowExW(0, kBrowserClass, kProgramName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 900,
-                                600, nullptr, nullptr, instance, nullptr);
-    if (!hwnd) return 1;
-    CreateWindowExW(0, L"STATIC", folder.c_str(), WS_CHILD | WS_VISIBLE, 10, 10, 860, 20, hwnd,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFolderLabelId)), instance, nullptr);
-    CreateWindowExW(0, L"STATIC", selectPath.c_str(), WS_CHILD | WS_VISIBLE, 10, 40, 860, 20, hwnd,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSelectLabelId)), instance, nullptr);
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    UpdateWindow(hwnd);
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES |
+                                              ICC_TAB_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    struct ClassSpec {
+        const wchar_t* name;
+        WNDPROC proc;
+        UINT style;
+        LPCWSTR cursor;
+        HBRUSH background;
+        bool icon;
+    };
+    const ClassSpec classes[] = {
+        {kBrowserClass, &BrowserWindow::WindowProc, 0, IDC_ARROW, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), true},
+        {kPreviewClass, &BrowserWindow::PreviewProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, IDC_ARROW, nullptr, false},
+        {kModelClass, DefWindowProcW, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC, IDC_ARROW, nullptr, false},
+        {kJsonClass, DefWindowProcW, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, nullptr, false},
+        {kSplitterClass, &BrowserWindow::SplitterProc, 0, IDC_SIZEWE, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1),
+         false},
+        {kStatusClass, &BrowserWindow::StatusProc, 0, IDC_ARROW, nullptr, false},
+    };
+    for (const ClassSpec& c : classes) {
+        WNDCLASSEXW wc{sizeof(wc)};
+        wc.style = c.style;
+        wc.lpfnWndProc = c.proc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, c.cursor);
+        wc.hbrBackground = c.background;
+        wc.hIcon = c.icon ? LoadIconW(instance, MAKEINTRESOURCEW(1)) : nullptr;
+        wc.lpszClassName = c.name;
+        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    }
+
+    const Settings& s = GetSettings();
+    int x = s.WinX;
+    int y = s.WinY;
+    int w = s.WinW;
+    int h = s.WinH;
+    if (x != CW_USEDEFAULT && y != CW_USEDEFAULT) {
+        // A placement that no monitor shows any more falls back to the default position.
+        RECT r{x, y, x + std::max(w, 1), y + std::max(h, 1)};
+        if (!MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) x = y = CW_USEDEFAULT;
+    } else {
+        x = y = CW_USEDEFAULT;
+    }
+    hwnd_ = CreateWindowExW(0, kBrowserClass, kProgramName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h,
+                            nullptr, nullptr, instance, this);
+    if (!hwnd_) return false;
+    if (HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_BROWSER_MENU))) SetMenu(hwnd_, menu);
+
+    CreateChildren();
+    thumbPool_ = std::make_unique<TaskPool>(ThumbnailWorkerCount(std::thread::hardware_concurrency()));
+    previewPool_ = std::make_unique<TaskPool>(kPreviewWorkerCount);
+
+    tree_.InsertRoots();
+    Layout();
+    ApplyViewMode();
+    UpdateHeaderArrow();
+
+    std::wstring start = startFolder;
+    if (start.empty() || !IsDirectory(start)) start = PicturesFolder();
+    Navigate(start, true);
+    tree_.SyncTree(folder_);
+    if (!selectPath.empty()) SelectName(FileNameOf(selectPath));
+
+    ShowWindow(hwnd_, s.WinMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    UpdateWindow(hwnd_);
+    BringToFront();
+    SetFocus(list_);
+    accelerators_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_BROWSER_ACCELERATORS));
+    return true;
+}
+
+int BrowserWindow::MessageLoop() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        HWND focus = GetFocus();
+        // Typing in the address bar or a name editor must reach the edit, not the shortcuts.
+        bool editing = focus == address_ || ClassOf(focus) == L"Edit";
+        if (!editing && accelerators_ && hwnd_ && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd)) &&
+            TranslateAcceleratorW(hwnd_, accelerators_, &msg)) {
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
     return static_cast<int>(msg.wParam);
+}
+
+int RunBrowser(const std::wstring& folder, const std::wstring& selectPath) {
+    OleInitialize(nullptr);
+    int code = 1;
+    {
+        BrowserWindow browser;
+        if (browser.Create(folder, selectPath)) code = browser.MessageLoop();
+    }
+    OleUninitialize();
+    return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+LRESULT CALLBACK BrowserWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        self = static_cast<BrowserWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    return self->HandleMessage(msg, wParam, lParam);
+}
+
+LRESULT CALLBACK BrowserWindow::SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            SetCapture(hwnd);
+            return 0;
+        case WM_LBUTTONUP:
+            if (GetCapture() == hwnd) ReleaseCapture();
+            return 0;
+        case WM_MOUSEMOVE:
+            if (GetCapture() == hwnd) {
+                POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                HWND parent = GetParent(hwnd);
+                MapWindowPoints(hwnd, parent, &pt, 1);
+                SendMessageW(parent, WM_BROWSER_SPLITTER_MOVED, GetDlgCtrlID(hwnd), pt.x);
+            }
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+            RECT line{rc.right / 2, rc.top, rc.right / 2 + 1, rc.bottom};
+            HBRUSH brush = CreateSolidBrush(kSplitterLine);
+            FillRect(dc, &line, brush);
+            DeleteObject(brush);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK BrowserWindow::StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA));
+        if (self) {
+            self->PaintStatus(hwnd);
+            return 0;
+        }
+    }
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_COMMAND) return SendMessageW(GetParent(hwnd), msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK BrowserWindow::PreviewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK BrowserWindow::AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR data) {
+    auto* self = reinterpret_cast<BrowserWindow*>(data);
+    if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
+        wchar_t text[1040] = {};
+        GetWindowTextW(hwnd, text, 1040);
+        std::wstring path = text;
+        if (IsDirectory(path)) {
+            self->Navigate(path, true);
+            self->tree_.SyncTree(self->folder_);
+            SetFocus(self->list_);
+        } else {
+            MessageBeep(MB_ICONEXCLAMATION);
+        }
+        return 0;
+    }
+    // The Enter itself would make the edit beep.
+    if (msg == WM_CHAR && (wParam == L'\r' || wParam == L'\n')) return 0;
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+void BrowserWindow::CreateChildren() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    NONCLIENTMETRICSW ncm{sizeof(ncm)};
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0);
+    uiFont_ = CreateFontIndirectW(&ncm.lfMessageFont);
+    addressBrush_ = CreateSolidBrush(kAddressFill);
+    auto id = [](int v) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(v)); };
+
+    CreateToolbar();
+    driveBar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
+                                WS_CHILD | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NODIVIDER | CCS_NORESIZE |
+                                    CCS_NOPARENTALIGN,
+                                0, 0, 100, 30, hwnd_, id(kDriveBarId), instance, nullptr);
+    SendMessageW(driveBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageW(driveBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+    SendMessageW(driveBar_, TB_SETPADDING, 0, MAKELPARAM(10, 6));
+    SendMessageW(driveBar_, TB_SETINDENT, 8, 0);
+    SetWindowTheme(driveBar_, L"Explorer", nullptr);
+    BuildDriveBar();
+
+    address_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 16,
+                               hwnd_, id(kAddressId), instance, nullptr);
+    SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
+    SetWindowSubclass(address_, &BrowserWindow::AddressProc, 1, reinterpret_cast<DWORD_PTR>(this));
+
+    tree_.Create(hwnd_, kTreeId, DpiOf(hwnd_));
+
+    list_ = CreateWindowExW(0, WC_LISTVIEWW, L"",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS |
+                                LVS_EDITLABELS | LVS_OWNERDATA,
+                            0, 0, 10, 10, hwnd_, id(kListId), instance, nullptr);
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP |
+                                                 LVS_EX_DOUBLEBUFFER);
+    SetWindowTheme(list_, L"Explorer", nullptr);
+    CreateColumns();
+
+    leftSplitter_ = CreateWindowExW(0, kSplitterClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 10, hwnd_,
+                                    id(kLeftSplitterId), instance, nullptr);
+    rightSplitter_ = CreateWindowExW(0, kSplitterClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 10, hwnd_,
+                                     id(kRightSplitterId), instance, nullptr);
+    preview_ = CreateWindowExW(0, kPreviewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, hwnd_,
+                               id(kPreviewId), instance, nullptr);
+    status_ = CreateWindowExW(0, kStatusClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 30, hwnd_,
+                              id(kStatusId), instance, nullptr);
+}
+
+void BrowserWindow::CreateToolbar() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    toolbar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
+                               WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NODIVIDER | CCS_NORESIZE |
+                                   CCS_NOPARENTALIGN,
+                               0, 5, 100, 30, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kToolbarId)),
+                               instance, nullptr);
+    SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageW(toolbar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+    SetWindowTheme(toolbar_, L"Explorer", nullptr);
+    SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
+    SendMessageW(toolbar_, TB_SETINDENT, 8, 0);
+
+    int size = MulDiv(20, static_cast<int>(DpiOf(hwnd_)), 96);
+    toolbarImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 6, 0);
+    COLORREF colour = GetSysColor(COLOR_BTNTEXT);
+    auto addGlyph = [&](wchar_t glyph) { return AddIconGlyph(toolbarImages_, glyph, size, colour); };
+    std::vector<TBBUTTON> buttons;
+    for (const ToolbarButton& b : kToolbarButtons) {
+        TBBUTTON tb{};
+        if (!b.command) {
+            tb.fsStyle = BTNS_SEP;
+        } else {
+            tb.iBitmap = addGlyph(b.glyph);
+            tb.idCommand = b.command;
+            tb.fsState = IsCommandNotYetAvailable(b.command) ? 0 : TBSTATE_ENABLED;
+            tb.fsStyle = static_cast<BYTE>(BTNS_AUTOSIZE | BTNS_SHOWTEXT | (b.check ? BTNS_CHECKGROUP : BTNS_BUTTON));
+            tb.iString = reinterpret_cast<INT_PTR>(b.text);
+        }
+        buttons.push_back(tb);
+    }
+    addGlyph(kSpareGlyph);
+    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
+    SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+}
+
+void BrowserWindow::BuildDriveBar() {
+    while (SendMessageW(driveBar_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(driveBar_, TB_DELETEBUTTON, 0, 0);
+    drives_.clear();
+    if (driveImages_) ImageList_Destroy(driveImages_);
+    int size = MulDiv(16, static_cast<int>(DpiOf(hwnd_)), 96);
+    driveImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4);
+    SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_));
+
+    wchar_t buffer[512] = {};
+    DWORD n = GetLogicalDriveStringsW(511, buffer);
+    std::vector<TBBUTTON> buttons;
+    std::vector<std::wstring> labels;
+    for (const wchar_t* p = buffer; n && *p && drives_.size() < 64; p += wcslen(p) + 1) {
+        UINT type = GetDriveTypeW(p);
+        if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE && type != DRIVE_RAMDISK) continue;
+        drives_.push_back(p);
+    }
+    labels.reserve(drives_.size());
+    for (size_t i = 0; i < drives_.size(); ++i) {
+        SHFILEINFOW info{};
+        int image = -1;
+        if (SHGetFileInfoW(drives_[i].c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) && info.hIcon) {
+            image = ImageList_AddIcon(driveImages_, info.hIcon);
+            DestroyIcon(info.hIcon);
+        }
+        std::wstring label = drives_[i];
+        if (!label.empty() && label.back() == L'\\') label.pop_back();
+        labels.push_back(label);
+        TBBUTTON tb{};
+        tb.iBitmap = image >= 0 ? image : I_IMAGENONE;
+        tb.idCommand = IDM_DRIVE_FIRST + static_cast<int>(i);
+        tb.fsState = TBSTATE_ENABLED;
+        tb.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+        buttons.push_back(tb);
+    }
+    for (size_t i = 0; i < buttons.size(); ++i) buttons[i].iString = reinterpret_cast<INT_PTR>(labels[i].c_str());
+    SendMessageW(driveBar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+    ShowWindow(driveBar_, drives_.empty() ? SW_HIDE : SW_SHOW);
+}
+
+void BrowserWindow::CreateColumns() {
+    const Settings& s = GetSettings();
+    struct Column {
+        const wchar_t* header;
+        int format;
+    } columns[] = {{L"Имя", LVCFMT_LEFT},
+                   {L"Размер", LVCFMT_RIGHT},
+                   {L"Изменён", LVCFMT_LEFT},
+                   {L"Свойства изображения", LVCFMT_LEFT}};
+    for (int i = 0; i < 4; ++i) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+        c.fmt = columns[i].format;
+        c.cx = s.Column[i];
+        c.pszText = const_cast<wchar_t*>(columns[i].header);
+        c.iSubItem = i;
+        ListView_InsertColumn(list_, i, &c);
+    }
+}
+
+void BrowserWindow::Layout() {
+    RECT rc;
+    GetClientRect(hwnd_, &rc);
+    BrowserLayoutInput in;
+    in.clientWidth = rc.right;
+    in.clientHeight = rc.bottom;
+    in.toolbarHeight = HIWORD(SendMessageW(toolbar_, TB_GETBUTTONSIZE, 0, 0));
+    in.driveBarShown = !drives_.empty();
+    in.driveBarHeight = HIWORD(SendMessageW(driveBar_, TB_GETBUTTONSIZE, 0, 0));
+    in.treeWidth = treeWidth_;
+    in.previewWidth = previewWidth_;
+    in.ApplyDpi(static_cast<int>(DpiOf(hwnd_)));
+    std::optional<BrowserLayout> layout = ComputeBrowserLayout(in);
+    if (!layout) return;
+    const BrowserLayout& l = *layout;
+    auto place = [](HWND w, const LayoutBox& b) {
+        if (w) MoveWindow(w, b.x, b.y, b.width, b.height, TRUE);
+    };
+    place(toolbar_, l.toolbar);
+    if (l.driveBarShown) place(driveBar_, l.driveBar);
+    place(address_, l.addressEdit);
+    place(tree_.hwnd(), l.tree);
+    place(leftSplitter_, l.leftSplitter);
+    place(list_, l.list);
+    place(rightSplitter_, l.rightSplitter);
+    place(preview_, l.preview);
+    place(status_, l.status);
+    treeWidth_ = l.treeWidth;
+    previewWidth_ = l.previewWidth;
+    if (!GetSettings().ColumnsCustom && l.list.width > kAutoColumnsMinListWidth && GetSettings().ViewMode == 0) {
+        ListView_SetColumnWidth(list_, 1, 100);
+        ListView_SetColumnWidth(list_, 2, 150);
+        ListView_SetColumnWidth(list_, 3, 170);
+        ListView_SetColumnWidth(list_, 0, std::max(l.list.width - 420 - GetSystemMetrics(SM_CXVSCROLL) - 6, 120));
+    }
+    RECT strip{0, 0, rc.right, l.contentTop};
+    InvalidateRect(hwnd_, &strip, TRUE);
+    RECT margin{0, l.contentTop, kTreeLeftMargin, rc.bottom};
+    InvalidateRect(hwnd_, &margin, TRUE);
+    InvalidateRect(status_, nullptr, FALSE);
+}
+
+void BrowserWindow::Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    RECT rc;
+    GetClientRect(hwnd_, &rc);
+    FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_WINDOW));
+    RECT edit;
+    GetWindowRect(address_, &edit);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&edit), 2);
+    // The rounded frame around the address edit, and the line under the band.
+    RECT frame{10, edit.top - 5, std::max<LONG>(rc.right - 10, 120), edit.top + 21};
+    HBRUSH fill = CreateSolidBrush(kAddressFill);
+    HPEN outline = CreatePen(PS_SOLID, 1, kAddressOutline);
+    HGDIOBJ oldBrush = SelectObject(dc, fill);
+    HGDIOBJ oldPen = SelectObject(dc, outline);
+    RoundRect(dc, frame.left, frame.top, frame.right, frame.bottom, 10, 10);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(fill);
+    DeleteObject(outline);
+    RECT line{0, frame.bottom + 4, rc.right, frame.bottom + 5};
+    HBRUSH lineBrush = CreateSolidBrush(kSeparatorLine);
+    FillRect(dc, &line, lineBrush);
+    DeleteObject(lineBrush);
+    EndPaint(hwnd_, &ps);
+}
+
+void BrowserWindow::PaintStatus(HWND status) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(status, &ps);
+    RECT rc;
+    GetClientRect(status, &rc);
+    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    RECT top{0, 0, rc.right, 1};
+    HBRUSH lineBrush = CreateSolidBrush(kSeparatorLine);
+    FillRect(dc, &top, lineBrush);
+    DeleteObject(lineBrush);
+    HGDIOBJ oldFont = SelectObject(dc, uiFont_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kStatusText);
+    int w = rc.right;
+    auto box = [&](int left, int right, const std::wstring& text) {
+        RECT r{left, 0, std::max(left, right), rc.bottom};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    };
+    box(16, std::max(16, w * 30 / 100 - 12), summary_);
+    box(w * 30 / 100, w * 55 / 100 - 12, description_);
+    box(w * 55 / 100, w - 24, focusedName_);
+    SelectObject(dc, oldFont);
+    EndPaint(status, &ps);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_SIZE:
+            if (list_) Layout();
+            return 0;
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_ERASEBKGND: {
+            // Transparent toolbars paint their background through this message.
+            RECT rc;
+            GetClientRect(hwnd_, &rc);
+            FillRect(reinterpret_cast<HDC>(wParam), &rc, GetSysColorBrush(COLOR_WINDOW));
+            return 1;
+        }
+        case WM_CTLCOLOREDIT:
+            if (reinterpret_cast<HWND>(lParam) == address_) {
+                SetBkColor(reinterpret_cast<HDC>(wParam), kAddressFill);
+                return reinterpret_cast<LRESULT>(addressBrush_);
+            }
+            break;
+        case WM_NOTIFY:
+            return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        case WM_COMMAND:
+            if (reinterpret_cast<HWND>(lParam) == address_) break;
+            OnCommand(LOWORD(wParam));
+            return 0;
+        case WM_INITMENUPOPUP:
+            UpdateMenuState();
+            return 0;
+        case WM_CONTEXTMENU:
+            if (reinterpret_cast<HWND>(wParam) == list_) {
+                OnContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+                return 0;
+            }
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) PostMessageW(hwnd_, WM_BROWSER_REFOCUS_LIST, 0, 0);
+            break;
+        case WM_BROWSER_REFOCUS_LIST: {
+            HWND focus = GetFocus();
+            if (focus != address_ && ClassOf(focus) != L"Edit") SetFocus(list_);
+            return 0;
+        }
+        case WM_BROWSER_SPLITTER_MOVED: {
+            RECT rc;
+            GetClientRect(hwnd_, &rc);
+            int x = static_cast<int>(lParam);
+            if (static_cast<int>(wParam) == kLeftSplitterId) {
+                treeWidth_ = x;
+            } else {
+                previewWidth_ = rc.right - x - kSplitterWidth;
+            }
+            Layout();
+            return 0;
+        }
+        case WM_BROWSER_SHOW_FILE: {
+            std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
+            OnShowFile(path ? *path : std::wstring());
+            return 0;
+        }
+        case WM_BROWSER_INFO_READY: {
+            std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(lParam));
+            if (result) OnInfoReady(*result);
+            return 0;
+        }
+        case WM_BROWSER_TICK:
+            tickPosted_ = false;
+            RequestVisibleInfo();
+            return 0;
+        case WM_BROWSER_SELECT_NAME:
+            if (!selectAfterViewChange_.empty()) SelectName(selectAfterViewChange_);
+            selectAfterViewChange_.clear();
+            SetFocus(list_);
+            return 0;
+        case WM_BROWSER_RESTORE_SELECTION:
+            Reload();
+            if (!selectAfterViewChange_.empty()) SelectName(selectAfterViewChange_);
+            selectAfterViewChange_.clear();
+            SetFocus(list_);
+            return 0;
+        case WM_BROWSER_FOLDER_CHANGED:
+            OnFolderChanged();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kRefreshTimer) {
+                KillTimer(hwnd_, kRefreshTimer);
+                debounce_.OnTimer();
+                OnRefreshTimer();
+            } else if (wParam == kResortTimer) {
+                KillTimer(hwnd_, kResortTimer);
+                SortAndKeepFocus();
+            }
+            return 0;
+        case WM_DEVICECHANGE:
+            if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE) {
+                BuildDriveBar();
+                Layout();
+            }
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(hwnd_);
+            return 0;
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+void BrowserWindow::OnDestroy() {
+    Settings& s = GetSettings();
+    WINDOWPLACEMENT wp{sizeof(wp)};
+    if (GetWindowPlacement(hwnd_, &wp)) {
+        s.WinMax = wp.showCmd == SW_SHOWMAXIMIZED;
+        s.WinX = wp.rcNormalPosition.left;
+        s.WinY = wp.rcNormalPosition.top;
+        s.WinW = wp.rcNormalPosition.right - wp.rcNormalPosition.left;
+        s.WinH = wp.rcNormalPosition.bottom - wp.rcNormalPosition.top;
+    }
+    s.TreeWidth = treeWidth_;
+    s.PreviewWidth = previewWidth_;
+    if (s.ViewMode == 0) {
+        for (int i = 0; i < 4; ++i) {
+            int width = ListView_GetColumnWidth(list_, i);
+            if (width > 0) s.Column[i] = width;
+        }
+    }
+    s.Save();
+    watcher_.Stop();
+    thumbPool_->Stop();
+    previewPool_->Stop();
+    MSG msg;
+    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_INFO_READY, WM_BROWSER_INFO_READY, PM_REMOVE)) {
+        std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(msg.lParam));
+    }
+    if (uiFont_) DeleteObject(uiFont_);
+    if (addressBrush_) DeleteObject(addressBrush_);
+    if (toolbarImages_) ImageList_Destroy(toolbarImages_);
+    if (driveImages_) ImageList_Destroy(driveImages_);
+    if (smallImages_) ImageList_Destroy(smallImages_);
+    uiFont_ = nullptr;
+    addressBrush_ = nullptr;
+    toolbarImages_ = driveImages_ = smallImages_ = nullptr;
+    PostQuitMessage(0);
 }

@@ -1,7 +1,190 @@
 #pragma once
+// The folder browser: toolbar, drive bar, address bar, folder tree, the virtual file list,
+// the preview pane, splitters and the status line, with navigation and history.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "main-program/browser/folder_tree.h"
+#include "main-program/browser/folder_watcher.h"
+#include "main-program/browser/list_item.h"
+#include "main-program/browser/task_pool.h"
+#include "main-program/browser/watch_debounce.h"
 
 inline constexpr const wchar_t* kBrowserClass = L"ZAVGlimraBrowser";
+inline constexpr const wchar_t* kPreviewClass = L"ZAVGlimraPreview";
+inline constexpr const wchar_t* kModelClass = L"ZAVGlimraModel";
+inline constexpr const wchar_t* kJsonClass = L"ZAVGlimraJson";
+inline constexpr const wchar_t* kSplitterClass = L"ZAVGlimraSplitter";
+inline constexpr const wchar_t* kStatusClass = L"ZAVGlimraStatus";
+
+enum BrowserControl : int {
+    kTreeId = 2001,
+    kListId = 2002,
+    kStatusId = 2003,
+    kToolbarId = 2004,
+    kAddressId = 2005,
+    kLeftSplitterId = 2006,
+    kRightSplitterId = 2007,
+    kPreviewId = 2008,
+    kDriveBarId = 2010,
+};
+
+inline constexpr UINT WM_BROWSER_SHOW_FILE = WM_APP + 20;
+inline constexpr UINT WM_BROWSER_INFO_READY = WM_APP + 32;
+inline constexpr UINT WM_BROWSER_SPLITTER_MOVED = WM_APP + 33;
+inline constexpr UINT WM_BROWSER_REFOCUS_LIST = WM_APP + 34;
+inline constexpr UINT WM_BROWSER_RESTORE_SELECTION = WM_APP + 35;
+inline constexpr UINT WM_BROWSER_TICK = WM_APP + 36;
+inline constexpr UINT WM_BROWSER_SELECT_NAME = WM_APP + 37;
+inline constexpr UINT WM_BROWSER_FOLDER_CHANGED = WM_APP + 38;
+
+inline constexpr UINT_PTR kResortTimer = 11;
+inline constexpr UINT_PTR kRefreshTimer = 13;
+
+// What an information job hands back to the window (owned by the window once posted).
+struct InfoResult {
+    uint64_t generation = 0;
+    int row = -1;
+    std::wstring name;
+    std::wstring text;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+class BrowserWindow {
+public:
+    BrowserWindow();
+    ~BrowserWindow();
+    BrowserWindow(const BrowserWindow&) = delete;
+    BrowserWindow& operator=(const BrowserWindow&) = delete;
+
+    // Creates and shows the window on the folder with the file selected; false when it cannot.
+    bool Create(const std::wstring& startFolder, const std::wstring& selectPath);
+    // Runs the message loop until the window closes; the exit code.
+    int MessageLoop();
+
+    void Navigate(const std::wstring& folder, bool addToHistory);
+    void Reload();
+    void GoUp();
+    void GoBack();
+    void GoForward();
+    void OpenFocused();
+    void RefreshFolder();
+    bool SelectName(const std::wstring& name);
+    void SelectRow(int index, bool scroll = true);
+    int FocusedRow() const;
+
+    HWND Window() const { return hwnd_; }
+    HWND List() const { return list_; }
+    HWND Tree() const { return tree_.hwnd(); }
+    HWND Address() const { return address_; }
+    HWND Toolbar() const { return toolbar_; }
+    HWND DriveBar() const { return driveBar_; }
+    HWND StatusWindow() const { return status_; }
+    HWND Viewer() const { return IsWindow(viewer_) ? viewer_ : nullptr; }
+    const std::wstring& Folder() const { return folder_; }
+    const std::vector<ListItem>& Rows() const { return rows_; }
+    const std::vector<std::wstring>& History() const { return history_; }
+    size_t HistoryIndex() const { return historyIndex_; }
+    const std::wstring& SummaryText() const { return summary_; }
+    const std::wstring& DescriptionText() const { return description_; }
+    const std::wstring& FocusedNameText() const { return focusedName_; }
+    int TreeWidth() const { return treeWidth_; }
+    int PreviewWidth() const { return previewWidth_; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK PreviewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    void CreateChildren();
+    void CreateToolbar();
+    void BuildDriveBar();
+    void CreateColumns();
+    void Layout();
+    void Paint();
+    void PaintStatus(HWND status);
+    void OnDestroy();
+
+    LRESULT OnNotify(NMHDR* header);
+    LRESULT OnListNotify(NMHDR* header);
+    void OnGetDispInfo(NMLVDISPINFOW* info);
+    void OnColumnClick(int column);
+    void OnEndLabelEdit(NMLVDISPINFOW* info);
+    void OnCommand(int id);
+    void OnContextMenu(POINT screen);
+    void OnInfoReady(InfoResult& result);
+    void OnFolderChanged();
+    void OnRefreshTimer();
+
+    void ApplyViewMode();
+    void SetViewMode(int mode);
+    void UpdateHeaderArrow();
+    void SortAndKeepFocus();
+    void FitNameColumnInListMode();
+    void UpdateStatus();
+    void UpdateMenuState();
+    void PostTick();
+    void RequestInfo(int row);
+    void RequestVisibleInfo();
+    int SmallIconIndex(const ListItem& row);
+    std::wstring FullPath(int row) const;
+    std::vector<std::wstring> SelectedPaths() const;
+    int FirstSelectedFile() const;
+    void OpenViewer(const std::wstring& path);
+    void StartCompanion(const wchar_t* exeName, const std::wstring& path);
+    void OnShowFile(std::wstring path);
+    void BringToFront();
+    void CopyPathToClipboard();
+    void SetListCount(bool keepScroll);
+
+    HWND hwnd_ = nullptr;
+    HWND toolbar_ = nullptr;
+    HWND driveBar_ = nullptr;
+    HWND address_ = nullptr;
+    HWND list_ = nullptr;
+    HWND leftSplitter_ = nullptr;
+    HWND rightSplitter_ = nullptr;
+    HWND preview_ = nullptr;
+    HWND status_ = nullptr;
+    HWND viewer_ = nullptr;
+    FolderTree tree_;
+    HFONT uiFont_ = nullptr;
+    HBRUSH addressBrush_ = nullptr;
+    HIMAGELIST toolbarImages_ = nullptr;
+    HIMAGELIST driveImages_ = nullptr;
+    HIMAGELIST smallImages_ = nullptr;
+    HACCEL accelerators_ = nullptr;
+    std::vector<std::pair<std::wstring, int>> iconCache_;  // extension or "<dir>" -> image index
+
+    std::wstring folder_;
+    std::vector<ListItem> rows_;
+    std::vector<std::wstring> history_;
+    size_t historyIndex_ = 0;
+    std::vector<std::wstring> drives_;
+    std::vector<int> waitingInfo_;
+
+    std::unique_ptr<TaskPool> thumbPool_;
+    std::unique_ptr<TaskPool> previewPool_;
+    FolderWatcher watcher_;
+    WatchDebounce debounce_;
+
+    int treeWidth_ = 230;
+    int previewWidth_ = 460;
+    bool tickPosted_ = false;
+    bool suppressItemChanged_ = false;
+    std::wstring selectAfterViewChange_;
+    std::wstring summary_;
+    std::wstring description_;
+    std::wstring focusedName_;
+};
 
 // Runs the folder browser on the folder (empty: its default) with the file selected, until it
 // closes; returns the process exit code.

@@ -65,21 +65,6 @@ bool RegisterViewerClasses(HINSTANCE instance, WNDPROC viewerProc, WNDPROC canva
     return true;
 }
 
-// A fully transparent square, so that a button without a glyph keeps its image index.
-HBITMAP BlankGlyph(int size) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bmp && bits) ZeroMemory(bits, static_cast<size_t>(size) * size * 4);
-    return bmp;
-}
-
 UINT WindowDpi(HWND hwnd) {
     UINT dpi = GetDpiForWindow(hwnd);
     return dpi ? dpi : 96;
@@ -365,7 +350,7 @@ void ViewerWindow::CreateToolbar() {
     SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
 
     int size = MulDiv(20, static_cast<int>(WindowDpi(hwnd_)), 96);
-    images_ = ImageList_Create(size, size, ILC_COLOR32, 9, 0);
+    images_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 9, 0);
     COLORREF colour = GetSysColor(COLOR_BTNTEXT);
     std::vector<TBBUTTON> buttons;
     int image = 0;
@@ -374,10 +359,7 @@ void ViewerWindow::CreateToolbar() {
         if (e.id == 0) {
             b.fsStyle = BTNS_SEP;
         } else {
-            HBITMAP glyph = DrawIconGlyph(e.glyph, size, colour, 0);
-            if (!glyph) glyph = BlankGlyph(size);
-            ImageList_Add(images_, glyph, nullptr);
-            if (glyph) DeleteObject(glyph);
+            AddIconGlyph(images_, e.glyph, size, colour);
             b.iBitmap = image++;
             b.idCommand = e.id;
             b.fsState = e.enabled ? TBSTATE_ENABLED : 0;

@@ -28,7 +28,13 @@ DWORD GetDword(const wchar_t* name) {
     return value;
 }
 
-std::wstring ChildText(HWND parent, int id) { return WindowText(GetDlgItem(parent, id)); }
+// WM_GETTEXT itself: GetWindowText does not ask a control of another process for its text.
+std::wstring ChildText(HWND parent, int id) {
+    wchar_t text[2048] = {};
+    SendMessageTimeoutW(GetDlgItem(parent, id), WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
+                        nullptr);
+    return text;
+}
 
 class GlimraExeTest : public ::testing::Test {
 protected:
@@ -39,13 +45,18 @@ protected:
     }
     void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
 
-    // The stand-in browser shows the folder and the file it was asked for.
-    static void ExpectBrowser(ChildProgram& p, const std::wstring& folder, const std::wstring& select) {
+    // The browser shows the folder in its address bar and title, and the selected file's name in
+    // the status line (whose window text carries its three parts).
+    static void ExpectBrowser(ChildProgram& p, const std::wstring& folder, const std::wstring& selectName) {
         HWND browser = p.FindWindowOfClass(kBrowserClass);
         ASSERT_NE(browser, nullptr);
-        EXPECT_EQ(WindowText(browser), L"ZAV Glimra");
-        EXPECT_EQ(ChildText(browser, 1001), folder);
-        EXPECT_EQ(ChildText(browser, 1002), select);
+        for (int i = 0; i < 100 && ChildText(browser, kAddressId) != folder; ++i) Sleep(50);
+        EXPECT_EQ(ChildText(browser, kAddressId), folder);
+        EXPECT_EQ(WindowText(browser), folder + L" \u2014 ZAV Glimra");
+        if (!selectName.empty()) {
+            std::wstring status = ChildText(browser, kStatusId);
+            EXPECT_EQ(status.substr(status.rfind(L'\t') + 1), selectName);
+        }
         PostMessageW(browser, WM_CLOSE, 0, 0);
         EXPECT_EQ(p.Wait(10000), 0);
     }
@@ -114,7 +125,7 @@ TEST_F(GlimraExeTest, EnterInTheViewerOpensTheBrowserOnThePicture) {
     for (int i = 0; i < 100 && WindowText(viewer) != L"my picture.jpg \u2014 ZAV Glimra"; ++i) Sleep(50);
     EXPECT_EQ(WindowText(viewer), L"my picture.jpg \u2014 ZAV Glimra");
     PostMessageW(canvas, WM_KEYDOWN, VK_RETURN, 0);
-    ExpectBrowser(p, folder, picture);
+    ExpectBrowser(p, folder, L"my picture.jpg");
 }
 
 TEST_F(GlimraExeTest, WindowedViewerPlacementSurvivesARestart) {

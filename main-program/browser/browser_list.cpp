@@ -1,0 +1,710 @@
+// The browser's file list: rows, display data, sorting, selection, renaming, the information
+// column, navigation and opening rows, and the commands of the menu bar.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/exe_path.h"
+#include "common/path_text.h"
+#include "common/settings.h"
+#include "common/text_format.h"
+#include "main-program/browser/browser_commands.h"
+#include "main-program/browser/browser_window.h"
+#include "main-program/browser/folder_reader.h"
+#include "main-program/browser/item_info.h"
+#include "main-program/browser/item_sort.h"
+#include "main-program/browser/list_items.h"
+#include "main-program/browser/menu_rules.h"
+#include "main-program/browser/refresh_merge.h"
+#include "main-program/viewer/viewer_text.h"
+#include "main-program/viewer/viewer_window.h"
+
+namespace {
+
+constexpr const wchar_t* kBadNameText = L"В имени нельзя использовать символы  \\ / : * ? \" < > |";
+constexpr const wchar_t* kNameTakenText = L"Файл или папка с таким именем уже есть здесь.";
+constexpr const wchar_t* kRenameFolderFailedText = L"Не удалось переименовать папку.";
+constexpr const wchar_t* kRenameFileFailedText = L"Не удалось переименовать файл.";
+constexpr const wchar_t* kEditorMissing = L"Не найден ZAV-Retusa.exe.\nОн должен лежать в одной папке с программой.";
+constexpr const wchar_t* kVideoEditorMissing =
+    L"Не найден ZAV-Klipora.exe.\nОн должен лежать в одной папке с программой.";
+
+bool ContainsForbiddenCharacter(const std::wstring& name) {
+    return name.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void BrowserWindow::Navigate(const std::wstring& folder, bool addToHistory) {
+    if (folder.empty()) return;
+    uint64_t generation = thumbPool_->Generation() + 1;
+    thumbPool_->SetGeneration(generation);
+    previewPool_->SetGeneration(generation);
+    waitingInfo_.clear();
+
+    bool sameFolder = EqualsNoCase(watcher_.Path(), folder);
+    folder_ = folder;
+    if (!sameFolder) watcher_.Start(folder_, hwnd_, WM_BROWSER_FOLDER_CHANGED);
+    debounce_.Reset();
+    KillTimer(hwnd_, kRefreshTimer);
+
+    std::vector<FolderEntry> entries;
+    ReadFolder(folder_, GetSettings().ShowHiddenFiles, entries);  // an unreadable folder lists nothing
+    rows_ = BuildItems(folder_, entries);
+    SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
+
+    suppressItemChanged_ = true;
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
+    ListView_RedrawItems(list_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
+    ListView_EnsureVisible(list_, 0, FALSE);
+    suppressItemChanged_ = false;
+
+    SetWindowTextW(address_, folder_.c_str());
+    if (!rows_.empty()) SelectRow(0);
+
+    if (addToHistory) {
+        if (historyIndex_ + 1 < history_.size()) history_.resize(historyIndex_ + 1);
+        if (history_.empty() || !EqualsNoCase(history_.back(), folder_)) history_.push_back(folder_);
+        historyIndex_ = history_.size() - 1;
+    }
+    GetSettings().LastFolder = folder_;
+    FitNameColumnInListMode();
+    UpdateStatus();
+    SetWindowTextW(hwnd_, (folder_ + L" \u2014 " + kProgramName).c_str());
+}
+
+void BrowserWindow::Reload() { Navigate(folder_, false); }
+
+void BrowserWindow::GoUp() {
+    if (!HasParentFolder(folder_)) return;
+    std::wstring left = FileNameOf(folder_);
+    Navigate(ParentFolder(folder_), true);
+    tree_.SyncTree(folder_);
+    SelectName(left);
+}
+
+void BrowserWindow::GoBack() {
+    if (historyIndex_ == 0 || history_.empty()) return;
+    --historyIndex_;
+    Navigate(history_[historyIndex_], false);
+    tree_.SyncTree(folder_);
+}
+
+void BrowserWindow::GoForward() {
+    if (historyIndex_ + 1 >= history_.size()) return;
+    ++historyIndex_;
+    Navigate(history_[historyIndex_], false);
+    tree_.SyncTree(folder_);
+}
+
+void BrowserWindow::OpenFocused() {
+    int row = FocusedRow();
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    const ListItem item = rows_[row];
+    std::wstring path = FullPath(row);
+    if (item.isFolder) {
+        std::wstring left = item.isParent ? FileNameOf(folder_) : std::wstring();
+        Navigate(path, true);
+        tree_.SyncTree(folder_);
+        if (!left.empty()) SelectName(left);
+        SetFocus(list_);
+        return;
+    }
+    if (item.isPicture) {
+        OpenViewer(path);
+        return;
+    }
+    if (item.isComic) return;  // books open once their extraction exists
+    SHELLEXECUTEINFOW sei{sizeof(sei)};
+    sei.fMask = SEE_MASK_FLAG_NO_UI;
+    sei.hwnd = hwnd_;
+    sei.lpVerb = L"open";
+    sei.lpFile = path.c_str();
+    sei.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&sei)) {
+        sei.lpVerb = L"openas";
+        ShellExecuteExW(&sei);
+    }
+}
+
+void BrowserWindow::OpenViewer(const std::wstring& path) {
+    if (Viewer()) {
+        SetForegroundWindow(viewer_);
+        return;
+    }
+    viewer_ = OpenViewerWindow(hwnd_, path);
+}
+
+void BrowserWindow::StartCompanion(const wchar_t* exeName, const std::wstring& path) {
+    std::wstring exe = GetExeFolder() + L"\\" + exeName;
+    if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        bool video = std::wstring(exeName) == L"ZAV-Klipora.exe";
+        MessageBoxW(hwnd_, video ? kVideoEditorMissing : kEditorMissing, kProgramName, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::wstring parameters = L"\"" + path + L"\"";
+    ShellExecuteW(hwnd_, L"open", exe.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void BrowserWindow::OnShowFile(std::wstring path) {
+    viewer_ = nullptr;
+    if (!path.empty()) {
+        std::wstring folder = FolderOf(path);
+        if (folder.size() == 2 && folder[1] == L':') folder += L"\\";
+        if (!EqualsNoCase(folder, folder_)) {
+            Navigate(folder, true);
+            tree_.SyncTree(folder_);
+        }
+        SelectName(FileNameOf(path));
+    }
+    BringToFront();
+    SetFocus(list_);
+}
+
+void BrowserWindow::BringToFront() {
+    HWND foreground = GetForegroundWindow();
+    DWORD ours = GetCurrentThreadId();
+    DWORD theirs = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    bool attached = theirs && theirs != ours && AttachThreadInput(ours, theirs, TRUE);
+    BringWindowToTop(hwnd_);
+    SetForegroundWindow(hwnd_);
+    SetActiveWindow(hwnd_);
+    if (attached) AttachThreadInput(ours, theirs, FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows and selection
+
+std::wstring BrowserWindow::FullPath(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+    if (rows_[row].isParent) return ParentFolder(folder_);
+    return JoinPath(folder_, rows_[row].name);
+}
+
+int BrowserWindow::FocusedRow() const {
+    int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (row < 0) row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+    return row;
+}
+
+int BrowserWindow::FirstSelectedFile() const {
+    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+        if (row < static_cast<int>(rows_.size()) && !rows_[row].isParent) return row;
+    }
+    return -1;
+}
+
+std::vector<std::wstring> BrowserWindow::SelectedPaths() const {
+    std::vector<std::wstring> paths;
+    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+        if (row < static_cast<int>(rows_.size()) && !rows_[row].isParent) paths.push_back(FullPath(row));
+    }
+    return paths;
+}
+
+void BrowserWindow::SelectRow(int index, bool scroll) {
+    if (rows_.empty()) return;
+    index = std::clamp(index, 0, static_cast<int>(rows_.size()) - 1);
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetSelectionMark(list_, index);
+    if (scroll) ListView_EnsureVisible(list_, index, FALSE);
+}
+
+bool BrowserWindow::SelectName(const std::wstring& name) {
+    int row = FindNameNoCase(rows_, name);
+    if (row < 0) return false;
+    SelectRow(row);
+    return true;
+}
+
+void BrowserWindow::SetListCount(bool keepScroll) {
+    ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), keepScroll ? LVSICF_NOSCROLL : 0);
+    if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
+}
+
+void BrowserWindow::SortAndKeepFocus() {
+    int focused = FocusedRow();
+    std::wstring name = focused >= 0 && focused < static_cast<int>(rows_.size()) ? rows_[focused].name : L"";
+    SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
+    SetListCount(true);
+    if (name.empty() || !SelectName(name)) ListView_EnsureVisible(list_, 0, FALSE);
+}
+
+void BrowserWindow::UpdateHeaderArrow() {
+    HWND header = ListView_GetHeader(list_);
+    const Settings& s = GetSettings();
+    for (int i = 0; i < 4; ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == s.SortColumn) item.fmt |= s.SortAsc ? HDF_SORTUP : HDF_SORTDOWN;
+        Header_SetItem(header, i, &item);
+    }
+}
+
+void BrowserWindow::OnColumnClick(int column) {
+    if (column < 0 || column > 3) return;
+    Settings& s = GetSettings();
+    SortState next = SortAfterClick({s.SortColumn, s.SortAsc}, column);
+    s.SortColumn = next.column;
+    s.SortAsc = next.ascending;
+    if (column == kColumnInfo) {
+        for (int row : RowsWithoutInfo(rows_)) RequestInfo(row);
+    }
+    SortAndKeepFocus();
+    UpdateHeaderArrow();
+}
+
+void BrowserWindow::ApplyViewMode() {
+    int mode = GetSettings().ViewMode;
+    LONG_PTR style = GetWindowLongPtrW(list_, GWL_STYLE) & ~static_cast<LONG_PTR>(LVS_TYPEMASK);
+    style |= mode == 2 ? LVS_ICON : mode == 1 ? LVS_LIST : LVS_REPORT;
+    SetWindowLongPtrW(list_, GWL_STYLE, style);
+    if (smallImages_) ImageList_Destroy(smallImages_);
+    int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);
+    smallImages_ = ImageList_Create(MulDiv(28, dpi, 96), MulDiv(26, dpi, 96), ILC_COLOR32 | ILC_MASK, 16, 32);
+    iconCache_.clear();
+    ListView_SetImageList(list_, smallImages_, LVSIL_SMALL);
+    for (ListItem& row : rows_) {
+        row.thumbSlot = -1;
+        row.thumbRequested = false;
+    }
+    if (mode == 1) FitNameColumnInListMode();
+    if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
+    SendMessageW(toolbar_, TB_CHECKBUTTON, ViewModeCommand(mode), TRUE);
+    InvalidateRect(list_, nullptr, TRUE);
+}
+
+void BrowserWindow::SetViewMode(int mode) {
+    if (mode < 0 || mode > 2) return;
+    int focused = FocusedRow();
+    selectAfterViewChange_ = focused >= 0 && focused < static_cast<int>(rows_.size()) ? rows_[focused].name : L"";
+    GetSettings().ViewMode = mode;
+    ApplyViewMode();
+    PostMessageW(hwnd_, WM_BROWSER_SELECT_NAME, 0, 0);
+}
+
+void BrowserWindow::FitNameColumnInListMode() {
+    if (GetSettings().ViewMode != 1) return;
+    HDC dc = GetDC(list_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list_, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (const ListItem& row : rows_) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, row.name.c_str(), static_cast<int>(row.name.size()), &size);
+        widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list_, dc);
+    int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);
+    int width = std::clamp(MulDiv(22 + 30, dpi, 96) + widest, MulDiv(140, dpi, 96), MulDiv(460, dpi, 96));
+    ListView_SetColumnWidth(list_, 0, width);
+}
+
+int BrowserWindow::SmallIconIndex(const ListItem& row) {
+    std::wstring key = IconKey(row);
+    for (const auto& [k, index] : iconCache_) {
+        if (k == key) return index;
+    }
+    SHFILEINFOW info{};
+    DWORD attributes = row.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    const wchar_t* name = row.isFolder ? L"folder" : row.name.c_str();
+    if (!SHGetFileInfoW(name, attributes, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) ||
+        !info.hIcon) {
+        return -1;  // asked again next time
+    }
+    int index = ImageList_AddIcon(smallImages_, info.hIcon);
+    DestroyIcon(info.hIcon);
+    iconCache_.emplace_back(key, index);
+    return index;
+}
+
+void BrowserWindow::OnGetDispInfo(NMLVDISPINFOW* info) {
+    LVITEMW& item = info->item;
+    if (item.iItem < 0 || item.iItem >= static_cast<int>(rows_.size())) return;
+    const ListItem& row = rows_[item.iItem];
+    if (item.mask & LVIF_TEXT) {
+        std::wstring text = ColumnText(row, item.iSubItem);
+        if (item.cchTextMax > 0) {
+            lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
+        }
+        if (item.iSubItem == kColumnInfo && WantsInfo(row)) {
+            waitingInfo_.push_back(item.iItem);
+            PostTick();
+        }
+    }
+    if (item.mask & LVIF_IMAGE) item.iImage = SmallIconIndex(row);
+}
+
+void BrowserWindow::PostTick() {
+    if (tickPosted_) return;
+    tickPosted_ = PostMessageW(hwnd_, WM_BROWSER_TICK, 0, 0) != FALSE;
+}
+
+void BrowserWindow::RequestVisibleInfo() {
+    std::vector<int> waiting;
+    waiting.swap(waitingInfo_);
+    for (int row : waiting) RequestInfo(row);
+}
+
+void BrowserWindow::RequestInfo(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].infoRequested) return;
+    rows_[row].infoRequested = true;
+    uint64_t generation = thumbPool_->Generation();
+    HWND window = hwnd_;
+    std::wstring path = FullPath(row);
+    std::wstring name = rows_[row].name;
+    thumbPool_->Enqueue(
+        generation,
+        [window, row, path, name](uint64_t g) {
+            PictureInfo picture = ReadPictureInfo(path);
+            auto result = std::make_unique<InfoResult>();
+            result->generation = g;
+            result->row = row;
+            result->name = name;
+            result->text = picture.text;
+            result->width = picture.width;
+            result->height = picture.height;
+            if (PostMessageW(window, WM_BROWSER_INFO_READY, 0, reinterpret_cast<LPARAM>(result.get()))) {
+                result.release();  // the window owns it now
+            }
+        },
+        TaskPosition::Back);
+}
+
+void BrowserWindow::OnInfoReady(InfoResult& result) {
+    if (result.generation != thumbPool_->Generation()) return;
+    int row = FindRowForResult(rows_, result.row, result.name);
+    if (row < 0) return;
+    rows_[row].infoText = result.text;
+    rows_[row].width = result.width;
+    rows_[row].height = result.height;
+    ListView_RedrawItems(list_, row, row);
+    if (GetSettings().SortColumn == kColumnInfo) SetTimer(hwnd_, kResortTimer, 250, nullptr);
+}
+
+void BrowserWindow::OnEndLabelEdit(NMLVDISPINFOW* info) {
+    int row = info->item.iItem;
+    if (!info->item.pszText || row < 0 || row >= static_cast<int>(rows_.size())) return;
+    std::wstring name = info->item.pszText;
+    const ListItem& item = rows_[row];
+    if (name.empty() || name == item.name) return;
+    if (ContainsForbiddenCharacter(name)) {
+        MessageBoxW(hwnd_, kBadNameText, kProgramName, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::wstring from = JoinPath(folder_, item.name);
+    std::wstring to = JoinPath(folder_, name);
+    if (MoveFileW(from.c_str(), to.c_str())) {
+        if (item.isFolder) tree_.RebuildNode(folder_);
+        selectAfterViewChange_ = name;
+        PostMessageW(hwnd_, WM_BROWSER_RESTORE_SELECTION, 0, 0);
+        return;
+    }
+    DWORD error = GetLastError();
+    const wchar_t* text = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kNameTakenText
+                          : item.isFolder                                              ? kRenameFolderFailedText
+                                                                                       : kRenameFileFailedText;
+    MessageBoxW(hwnd_, text, kProgramName, MB_OK | MB_ICONWARNING);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh after outside changes
+
+void BrowserWindow::OnFolderChanged() {
+    watcher_.Acknowledge();
+    if (debounce_.OnChange(GetTickCount()) == WatchDebounce::Step::kArmTimer) {
+        SetTimer(hwnd_, kRefreshTimer, WatchDebounce::kQuietMs, nullptr);
+        return;
+    }
+    KillTimer(hwnd_, kRefreshTimer);
+    OnRefreshTimer();
+}
+
+void BrowserWindow::OnRefreshTimer() {
+    bool editing = ListView_GetEditControl(list_) != nullptr || !IsWindowEnabled(hwnd_);
+    if (!folder_.empty() && editing) {
+        // Never pull the rows from under an open name editor or a modal dialog.
+        debounce_.Postponed(GetTickCount());
+        SetTimer(hwnd_, kRefreshTimer, WatchDebounce::kQuietMs, nullptr);
+        return;
+    }
+    debounce_.Refreshed();
+    RefreshFolder();
+}
+
+void BrowserWindow::RefreshFolder() {
+    if (folder_.empty()) return;
+    std::vector<FolderEntry> entries;
+    ReadFolder(folder_, GetSettings().ShowHiddenFiles, entries);
+    ListPlace place;
+    place.focused = FocusedRow();
+    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+        place.selected.push_back(row);
+    }
+    place.top = ListView_GetTopIndex(list_);
+    RefreshOutcome outcome =
+        MergeRefresh(folder_, rows_, place, entries, GetSettings().SortColumn, GetSettings().SortAsc);
+    if (!outcome.changed) return;
+    thumbPool_->SetGeneration(thumbPool_->Generation() + 1);
+    waitingInfo_.clear();
+    rows_ = std::move(outcome.rows);
+
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    suppressItemChanged_ = true;
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
+    for (int row : outcome.place.selected) ListView_SetItemState(list_, row, LVIS_SELECTED, LVIS_SELECTED);
+    if (outcome.place.focused >= 0) ListView_SetItemState(list_, outcome.place.focused, LVIS_FOCUSED, LVIS_FOCUSED);
+    if (GetSettings().ViewMode == 0 && outcome.place.top >= 0) {
+        RECT r{};
+        int rowHeight = ListView_GetItemRect(list_, 0, &r, LVIR_BOUNDS) ? r.bottom - r.top : 0;
+        int delta = outcome.place.top - ListView_GetTopIndex(list_);
+        if (rowHeight > 0 && delta != 0) ListView_Scroll(list_, 0, delta * rowHeight);
+    }
+    suppressItemChanged_ = false;
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
+    InvalidateRect(list_, nullptr, FALSE);
+    FitNameColumnInListMode();
+    UpdateStatus();
+    if (outcome.subfoldersChanged) tree_.RebuildNode(folder_);
+    if (outcome.previewTick) PostTick();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status line, notifications, commands
+
+void BrowserWindow::UpdateStatus() {
+    size_t folders = 0;
+    size_t files = 0;
+    uint64_t bytes = 0;
+    for (const ListItem& row : rows_) {
+        if (row.isParent) continue;
+        if (row.isFolder) {
+            ++folders;
+        } else {
+            ++files;
+            bytes += row.size;
+        }
+    }
+    wchar_t buffer[128];
+    swprintf(buffer, 128, L"Папок: %zu    Файлов: %zu    %.1f МБ", folders, files,
+             static_cast<double>(bytes) / (1024.0 * 1024.0));
+    summary_ = buffer;
+    int row = FocusedRow();
+    description_.clear();
+    focusedName_.clear();
+    if (row >= 0 && row < static_cast<int>(rows_.size())) {
+        const ListItem& item = rows_[row];
+        FILETIME ft{static_cast<DWORD>(item.modified), static_cast<DWORD>(item.modified >> 32)};
+        if (item.isParent) {
+            description_ = L"На уровень выше";
+        } else if (item.isFolder) {
+            description_ = L"Папка, " + FormatFileTime(ft);
+        } else {
+            description_ = FormatSizeKB(item.size) + L", " + FormatFileTime(ft);
+        }
+        focusedName_ = item.name;
+    }
+    // The window text is never drawn; it lets tools and tests read the three texts.
+    SetWindowTextW(status_, (summary_ + L"\t" + description_ + L"\t" + focusedName_).c_str());
+    InvalidateRect(status_, nullptr, FALSE);
+}
+
+LRESULT BrowserWindow::OnNotify(NMHDR* header) {
+    if (header->idFrom == kListId) return OnListNotify(header);
+    if (header->idFrom == kTreeId) {
+        std::optional<std::wstring> target = tree_.OnNotify(*header);
+        if (target && !target->empty()) Navigate(*target, true);
+        return 0;
+    }
+    if (header->idFrom == kToolbarId && header->code == TBN_DROPDOWN) return TBDDRET_NODEFAULT;
+    return 0;
+}
+
+LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
+    switch (header->code) {
+        case LVN_GETDISPINFOW:
+            OnGetDispInfo(reinterpret_cast<NMLVDISPINFOW*>(header));
+            return 0;
+        case LVN_COLUMNCLICK:
+            OnColumnClick(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+            return 0;
+        case LVN_ITEMCHANGED:
+            if (!suppressItemChanged_) {
+                PostTick();
+                UpdateStatus();
+            }
+            return 0;
+        case LVN_ODSTATECHANGED:
+            if (!suppressItemChanged_) UpdateStatus();
+            return 0;
+        case LVN_KEYDOWN:
+            if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_RETURN) OpenFocused();
+            return 0;
+        case NM_RETURN:
+            return 0;
+        case NM_DBLCLK:
+            OpenFocused();
+            return 0;
+        case LVN_BEGINLABELEDITW: {
+            int row = reinterpret_cast<NMLVDISPINFOW*>(header)->item.iItem;
+            bool refuse = row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].isParent;
+            return refuse ? TRUE : FALSE;
+        }
+        case LVN_ENDLABELEDITW:
+            OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header));
+            return FALSE;  // the reload shows the new name
+        case HDN_ENDTRACKW:
+        case HDN_ENDTRACKA:
+            GetSettings().ColumnsCustom = true;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void BrowserWindow::CopyPathToClipboard() {
+    std::vector<std::wstring> paths = SelectedPaths();
+    std::wstring text;
+    for (const std::wstring& p : paths) {
+        if (!text.empty()) text += L"\r\n";
+        text += p;
+    }
+    if (text.empty()) text = folder_;
+    if (!OpenClipboard(hwnd_)) return;  // busy: nothing happens
+    EmptyClipboard();
+    size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* p = GlobalLock(memory)) {
+            memcpy(p, text.c_str(), bytes);
+            GlobalUnlock(memory);
+            if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+void BrowserWindow::OnCommand(int id) {
+    size_t selected = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
+    if (!IsCommandAvailable(id, selected)) return;
+    if (int drive = DriveIndexFromCommand(id); drive >= 0) {
+        if (drive < static_cast<int>(drives_.size())) {
+            Navigate(drives_[drive], true);
+            tree_.SyncTree(folder_);
+            SetFocus(list_);
+        }
+        return;
+    }
+    if (int mode = ViewModeFromCommand(id); mode >= 0) {
+        SetViewMode(mode);
+        return;
+    }
+    switch (id) {
+        case IDM_FULL_SCREEN: {
+            int row = FocusedRow();
+            if (row >= 0 && row < static_cast<int>(rows_.size())) {
+                if (rows_[row].isPicture) OpenViewer(FullPath(row));
+            }
+            return;
+        }
+        case IDM_OPEN_FILE:
+        case IDM_OPEN_FOLDER:
+            OpenFocused();
+            return;
+        case IDM_EXIT:
+            DestroyWindow(hwnd_);
+            return;
+        case IDM_UP:
+            GoUp();
+            return;
+        case IDM_BACK:
+            GoBack();
+            return;
+        case IDM_FORWARD:
+            GoForward();
+            return;
+        case IDM_REFRESH:
+            Reload();
+            return;
+        case IDM_SHOW_HIDDEN:
+            GetSettings().ShowHiddenFiles = !GetSettings().ShowHiddenFiles;
+            GetSettings().Save();
+            Reload();
+            return;
+        case IDM_VIEWER_WINDOWED:
+            GetSettings().ViewerWindowed = !GetSettings().ViewerWindowed;
+            GetSettings().Save();
+            return;
+        case IDM_SELECT_ALL:
+            ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
+            return;
+        case IDM_COPY_PATH:
+            CopyPathToClipboard();
+            return;
+        case IDM_EDIT_PICTURE: {
+            int row = FirstSelectedFile();
+            if (row >= 0) StartCompanion(L"ZAV-Retusa.exe", FullPath(row));
+            return;
+        }
+        case IDM_EDIT_VIDEO: {
+            int row = FocusedRow();
+            if (row >= 0) StartCompanion(L"ZAV-Klipora.exe", FullPath(row));
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void BrowserWindow::UpdateMenuState() {
+    MenuBarState state;
+    state.viewMode = GetSettings().ViewMode;
+    state.showHiddenFiles = GetSettings().ShowHiddenFiles;
+    state.viewerWindowed = GetSettings().ViewerWindowed;
+    int first = FirstSelectedFile();
+    if (first >= 0) state.firstSelectedFile = rows_[first].isFolder ? FolderRow(rows_[first].name) : FileRow(rows_[first].name);
+    state.selectedCount = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
+    state.treeFocusedWithSelection = GetFocus() == tree_.hwnd() && TreeView_GetSelection(tree_.hwnd()) != nullptr;
+    state.clipboardHasFiles = IsClipboardFormatAvailable(CF_HDROP) != FALSE;
+    ApplyMenuState(GetMenu(hwnd_), ComputeMenuBarState(state));
+}
+
+void BrowserWindow::OnContextMenu(POINT screen) {
+    ContextMenuState state;
+    int row = FocusedRow();
+    if (row >= 0 && row < static_cast<int>(rows_.size())) {
+        const ListItem& item = rows_[row];
+        state.focusedRow = item.isParent ? ParentRow() : item.isFolder ? FolderRow(item.name) : FileRow(item.name);
+    } else {
+        state.focusedRow = NoRow();
+    }
+    state.selectedCount = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
+    state.clipboardHasFiles = IsClipboardFormatAvailable(CF_HDROP) != FALSE;
+    state.hasCurrentFolder = !folder_.empty();
+    UniqueMenu menu = CreateContextMenu(BuildContextMenuEntries(state));
+    if (!menu) return;
+    if (screen.x == -1 && screen.y == -1) GetCursorPos(&screen);
+    int command = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr);
+    if (command == IDM_FULL_SCREEN && row >= 0 && rows_[row].isFolder) {
+        OpenFocused();  // "Открыть папку" on a folder row
+        return;
+    }
+    if (command) OnCommand(command);
+}
