@@ -19,6 +19,7 @@
 #include "main-program/browser/item_sort.h"
 #include "main-program/browser/list_items.h"
 #include "main-program/browser/menu_rules.h"
+#include "main-program/browser/new_folder.h"
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/viewer/viewer_text.h"
 #include "main-program/viewer/viewer_window.h"
@@ -563,7 +564,8 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
             return 0;
         case LVN_BEGINLABELEDITW: {
             int row = reinterpret_cast<NMLVDISPINFOW*>(header)->item.iItem;
-            bool refuse = row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].isParent;
+            bool refuse = !editRequested_ || row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].isParent;
+            editRequested_ = false;
             return refuse ? TRUE : FALSE;
         }
         case LVN_ENDLABELEDITW:
@@ -658,6 +660,12 @@ void BrowserWindow::OnCommand(int id) {
         case IDM_COPY_PATH:
             CopyPathToClipboard();
             return;
+        case IDM_BATCH_RENAME:  // with one row selected: rename it in place
+            if (selected == 1) StartRename(FocusedRow());
+            return;
+        case IDM_NEW_FOLDER:
+            NewFolder();
+            return;
         case IDM_EDIT_PICTURE: {
             int row = FirstSelectedFile();
             if (row >= 0) StartCompanion(L"ZAV-Retusa.exe", FullPath(row));
@@ -671,6 +679,25 @@ void BrowserWindow::OnCommand(int id) {
         default:
             return;
     }
+}
+
+void BrowserWindow::StartRename(int row) {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].isParent) return;
+    SetFocus(list_);
+    editRequested_ = true;
+    ListView_EditLabel(list_, row);
+    editRequested_ = false;
+}
+
+void BrowserWindow::NewFolder() {
+    NewFolderResult result = CreateNewFolder(folder_);
+    if (!result.created) {
+        if (!result.message.empty()) MessageBoxW(hwnd_, result.message.c_str(), kProgramName, MB_OK | result.icon);
+        return;
+    }
+    Reload();
+    tree_.RebuildNode(folder_);
+    if (SelectName(result.name)) StartRename(FocusedRow());
 }
 
 void BrowserWindow::UpdateMenuState() {

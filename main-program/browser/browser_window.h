@@ -143,6 +143,8 @@ private:
     void OnShowFile(std::wstring path);
     void BringToFront();
     void CopyPathToClipboard();
+    void StartRename(int row);
+    void NewFolder();
     void SetListCount(bool keepScroll);
 
     HWND hwnd_ = nullptr;
@@ -180,6 +182,7 @@ private:
     int previewWidth_ = 460;
     bool tickPosted_ = false;
     bool suppressItemChanged_ = false;
+    bool editRequested_ = false;  // only F2 and a new folder start the name editor
     std::wstring selectAfterViewChange_;
     std::wstring summary_;
     std::wstring description_;

@@ -69,6 +69,9 @@ void TaskPool::Stop() {
         threads.swap(threads_);
     }
     wake_.notify_all();
+    // The dropped jobs go before the wait for the running ones, so that whatever they hold
+    // (captured buffers, handles) is released at once rather than after the slowest job.
+    dropped.clear();
     for (std::thread& t : threads) {
         if (t.joinable()) t.join();
     }

@@ -263,3 +263,18 @@ TEST_F(BrowserWindowTest, RenameInPlaceRefusesForbiddenCharactersAndRenames) {
     ASSERT_TRUE(PumpUntil([&] { return FocusedName() == L"заметки.txt"; }));
     EXPECT_EQ(GetFileAttributesW((dir_ / L"notes.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+TEST_F(BrowserWindowTest, NewFolderIsCreatedSelectedAndOpenForRenaming) {
+    BrowserWindow& b = Open(dir_.path());
+    Command(IDM_NEW_FOLDER);
+    EXPECT_NE(GetFileAttributesW((dir_ / L"Новая папка").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FocusedName(), L"Новая папка");
+    HWND editor = ListView_GetEditControl(b.List());
+    ASSERT_NE(editor, nullptr);
+    SendMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 0);
+    Command(IDM_NEW_FOLDER);
+    EXPECT_EQ(FocusedName(), L"Новая папка (2)");
+    // The list never starts the editor by itself (a slow second click, say).
+    b.SelectName(L"notes.txt");
+    EXPECT_EQ(ListView_EditLabel(b.List(), b.FocusedRow()), nullptr);
+}
