@@ -25,6 +25,7 @@
 #include "main-program/browser/list_items.h"
 #include "main-program/browser/menu_rules.h"
 #include "main-program/browser/refresh_merge.h"
+#include "main-program/browser/thumb_keyboard.h"
 #include "main-program/viewer/viewer_text.h"
 #include "main-program/viewer/viewer_window.h"
 
@@ -295,6 +296,61 @@ LRESULT CALLBACK BrowserWindow::AddressProc(HWND hwnd, UINT msg, WPARAM wParam, 
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
+LRESULT CALLBACK BrowserWindow::ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR data) {
+    auto* self = reinterpret_cast<BrowserWindow*>(data);
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            self->rangeAnchor_ = -1;
+            break;
+        case WM_KEYDOWN:
+            if (self->OnThumbKey(wParam)) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+bool BrowserWindow::OnThumbKey(WPARAM key) {
+    if (GetSettings().ViewMode != 2 || rows_.empty()) return false;
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    int count = static_cast<int>(rows_.size());
+    int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (!shift && !ctrl && (key == VK_LEFT || key == VK_RIGHT)) {
+        SelectRow(ThumbKeyTarget(static_cast<unsigned>(key), focused, count, 1, 1));
+        return true;
+    }
+    bool movement = key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_LEFT ||
+                    key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+    if (!shift || ctrl || !movement) {
+        if (!shift) rangeAnchor_ = -1;
+        return false;
+    }
+    if (rangeAnchor_ < 0) rangeAnchor_ = focused < 0 ? 0 : focused;
+    RECT client;
+    GetClientRect(list_, &client);
+    DWORD spacing = ListView_GetItemSpacing(list_, FALSE);
+    int perRow = ThumbRowsPerLine(client.right, LOWORD(spacing));
+    int perPage = ThumbRowsPerPage(client.right, client.bottom, LOWORD(spacing), HIWORD(spacing));
+    int target = ThumbKeyTarget(static_cast<unsigned>(key), focused, count, perRow, perPage);
+    rangeAnchor_ = std::min(rangeAnchor_, count - 1);
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list_, -1, 0, LVIS_FOCUSED);
+    for (int row = std::min(rangeAnchor_, target); row <= std::max(rangeAnchor_, target); ++row) {
+        ListView_SetItemState(list_, row, LVIS_SELECTED, LVIS_SELECTED);
+    }
+    ListView_SetItemState(list_, target, LVIS_FOCUSED, LVIS_FOCUSED);
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, FALSE);
+    ListView_EnsureVisible(list_, target, FALSE);
+    return true;
+}
+
 void BrowserWindow::CreateChildren() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     NONCLIENTMETRICSW ncm{sizeof(ncm)};
@@ -329,6 +385,7 @@ void BrowserWindow::CreateChildren() {
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP |
                                                  LVS_EX_DOUBLEBUFFER);
     SetWindowTheme(list_, L"Explorer", nullptr);
+    SetWindowSubclass(list_, &BrowserWindow::ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
     CreateColumns();
 
     leftSplitter_ = CreateWindowExW(0, kSplitterClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 10, hwnd_,
@@ -464,6 +521,16 @@ void BrowserWindow::Layout() {
     place(rightSplitter_, l.rightSplitter);
     place(preview_, l.preview);
     place(status_, l.status);
+    if (!updateButton_) {
+        // Greyed until the update check exists; its presence also places the version text.
+        updateButton_ = CreateWindowExW(0, L"BUTTON", L"Проверить обновления", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                        0, 0, 10, 10, status_,
+                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDM_CHECK_UPDATES)),
+                                        GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(updateButton_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
+        EnableWindow(updateButton_, !IsCommandNotYetAvailable(IDM_CHECK_UPDATES));
+    }
+    place(updateButton_, l.updateButton);
     treeWidth_ = l.treeWidth;
     previewWidth_ = l.previewWidth;
     if (!GetSettings().ColumnsCustom && l.list.width > kAutoColumnsMinListWidth && GetSettings().ViewMode == 0) {
@@ -520,14 +587,29 @@ void BrowserWindow::PaintStatus(HWND status) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kStatusText);
     int w = rc.right;
-    auto box = [&](int left, int right, const std::wstring& text) {
+    auto box = [&](int left, int right, const std::wstring& text, UINT align) {
         RECT r{left, 0, std::max(left, right), rc.bottom};
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | align);
     };
-    box(16, std::max(16, w * 30 / 100 - 12), summary_);
-    box(w * 30 / 100, w * 55 / 100 - 12, description_);
-    box(w * 55 / 100, w - 24, focusedName_);
+    int nameRight = w - 24;
+    if (updateButton_) {
+        RECT button;
+        GetWindowRect(updateButton_, &button);
+        MapWindowPoints(nullptr, status, reinterpret_cast<POINT*>(&button), 2);
+        wchar_t build[64];
+        swprintf(build, 64, L" · сборка %d", kBuildNumber);
+        std::wstring version = std::wstring(kVersionText) + build + kBuildDate;
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, version.c_str(), static_cast<int>(version.size()), &extent);
+        int right = button.left - 12;
+        int left = std::max<int>(right - extent.cx, w / 2);
+        box(left, right, version, DT_RIGHT);
+        nameRight = left - 24;
+    }
+    box(16, std::max(16, w * 30 / 100 - 12), summary_, DT_LEFT);
+    box(w * 30 / 100, w * 55 / 100 - 12, description_, DT_LEFT);
+    box(w * 55 / 100, nameRight, focusedName_, DT_LEFT);
     SelectObject(dc, oldFont);
     EndPaint(status, &ps);
 }

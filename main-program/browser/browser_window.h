@@ -101,6 +101,8 @@ private:
     static LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK PreviewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    bool OnThumbKey(WPARAM key);
     static LRESULT CALLBACK AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -156,6 +158,7 @@ private:
     HWND rightSplitter_ = nullptr;
     HWND preview_ = nullptr;
     HWND status_ = nullptr;
+    HWND updateButton_ = nullptr;
     HWND viewer_ = nullptr;
     FolderTree tree_;
     HFONT uiFont_ = nullptr;
@@ -182,7 +185,8 @@ private:
     int previewWidth_ = 460;
     bool tickPosted_ = false;
     bool suppressItemChanged_ = false;
-    bool editRequested_ = false;  // only F2 and a new folder start the name editor
+    bool editRequested_ = false;
+    int rangeAnchor_ = -1;  // thumbnail view: where a Shift selection started  // only F2 and a new folder start the name editor
     std::wstring selectAfterViewChange_;
     std::wstring summary_;
     std::wstring description_;

@@ -278,3 +278,34 @@ TEST_F(BrowserWindowTest, NewFolderIsCreatedSelectedAndOpenForRenaming) {
     b.SelectName(L"notes.txt");
     EXPECT_EQ(ListView_EditLabel(b.List(), b.FocusedRow()), nullptr);
 }
+
+TEST_F(BrowserWindowTest, ThumbnailViewKeysMoveInOrderAndShiftSelectsARange) {
+    BrowserWindow& b = Open(dir_.path(), dir_ / L"Отпуск");
+    Command(IDM_VIEW_THUMBNAILS);
+    PumpFor(100);
+    b.SelectName(L"Отпуск");  // row 1
+    auto setShift = [](bool down) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = down ? 0x80 : 0;
+        SetKeyboardState(keys);
+    };
+    auto selected = [&] {
+        std::vector<int> rows;
+        for (int r = ListView_GetNextItem(b.List(), -1, LVNI_SELECTED); r >= 0;
+             r = ListView_GetNextItem(b.List(), r, LVNI_SELECTED))
+            rows.push_back(r);
+        return rows;
+    };
+    ListKey(VK_RIGHT);
+    EXPECT_EQ(FocusedName(), L"img2.jpg");
+    setShift(true);
+    ListKey(VK_RIGHT);
+    ListKey(VK_RIGHT);
+    EXPECT_EQ(selected(), (std::vector<int>{2, 3, 4}));
+    ListKey(VK_HOME);  // from the same anchor back to the start
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2}));
+    setShift(false);
+    ListKey(VK_LEFT);
+    EXPECT_EQ(selected(), (std::vector<int>{0}));
+}
