@@ -43,8 +43,13 @@ bool RowBefore(const ListItem& a, const ListItem& b, int column, bool ascending)
 }
 
 void SortItems(std::vector<ListItem>& rows, int column, bool ascending) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [column, ascending](const ListItem& a, const ListItem& b) { return RowBefore(a, b, column, ascending); });
+    const auto before = [column, ascending](const ListItem& a, const ListItem& b) {
+        return RowBefore(a, b, column, ascending);
+    };
+    // Every navigation sorts rows that arrive already in name order; one pass proves it and
+    // saves the n log n logical comparisons (which are slow) of a full stable sort.
+    if (std::is_sorted(rows.begin(), rows.end(), before)) return;
+    std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 SortState SortAfterClick(SortState current, int clickedColumn) {
