@@ -1,0 +1,445 @@
+#include "main-program/browser/thumb_cache.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwctype>
+
+#include "common/image_decoder.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr uint64_t kKeySeed = 0x14650FB0739D0383ull;
+constexpr uint64_t kKeyPrime = 0x100000001B3ull;
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle() {
+        if (valid()) CloseHandle(h_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+bool FileSizeOf(HANDLE file, uint64_t& size) {
+    LARGE_INTEGER li{};
+    if (!GetFileSizeEx(file, &li) || li.QuadPart < 0) return false;
+    size = static_cast<uint64_t>(li.QuadPart);
+    return true;
+}
+
+// Size of a file by name; false when it does not exist or cannot be asked.
+bool FileSizeByName(const std::wstring& path, uint64_t& size) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+bool ReadExactly(HANDLE file, uint8_t* into, size_t count) {
+    while (count > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 24));
+        DWORD got = 0;
+        if (!ReadFile(file, into, chunk, &got, nullptr) || got == 0) return false;
+        into += got;
+        count -= got;
+    }
+    return true;
+}
+
+bool WriteExactly(HANDLE file, const uint8_t* from, size_t count) {
+    while (count > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 24));
+        DWORD put = 0;
+        if (!WriteFile(file, from, chunk, &put, nullptr) || put == 0) return false;
+        from += put;
+        count -= put;
+    }
+    return true;
+}
+
+void PutLe(uint8_t* at, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t GetLe(const uint8_t* at, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
+    return value;
+}
+
+// The picture's pixels as 32bpp premultiplied BGRA, converting when the bitmap is in another format.
+bool ReadPremultiplied(const LoadedImage& picture, UINT& width, UINT& height, std::vector<uint8_t>& pixels) {
+    if (!picture.bitmap) return false;
+    IWICImagingFactory* factory = GetWicFactory();
+    if (!factory) return false;
+    if (FAILED(picture.bitmap->GetSize(&width, &height)) || width == 0 || height == 0) return false;
+    ComPtr<IWICBitmapSource> source;
+    if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, picture.bitmap.Get(), &source))) return false;
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    return SUCCEEDED(source->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data()));
+}
+
+// JPEG of the picture laid on white (JPEG has no alpha; transparent parts must not turn black).
+bool EncodeJpegOverWhite(const LoadedImage& picture, std::vector<uint8_t>& bytes, UINT& width, UINT& height) {
+    std::vector<uint8_t> pbgra;
+    if (!ReadPremultiplied(picture, width, height, pbgra)) return false;
+    const UINT stride = (width * 3 + 3) & ~3u;
+    std::vector<uint8_t> bgr(static_cast<size_t>(stride) * height, 0);
+    for (UINT y = 0; y < height; ++y) {
+        const uint8_t* src = pbgra.data() + static_cast<size_t>(y) * width * 4;
+        uint8_t* dst = bgr.data() + static_cast<size_t>(y) * stride;
+        for (UINT x = 0; x < width; ++x, src += 4, dst += 3) {
+            const int lift = 255 - src[3];
+            for (int c = 0; c < 3; ++c) dst[c] = static_cast<uint8_t>(std::min(src[c] + lift, 255));
+        }
+    }
+
+    IWICImagingFactory* factory = GetWicFactory();
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return false;
+    ComPtr<IWICBitmapEncoder> encoder;
+    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, &encoder)) ||
+        FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache))) {
+        return false;
+    }
+    ComPtr<IWICBitmapFrameEncode> frame;
+    ComPtr<IPropertyBag2> options;
+    if (FAILED(encoder->CreateNewFrame(&frame, &options))) return false;
+    if (options) {
+        PROPBAG2 option{};
+        option.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_R4;
+        value.fltVal = 0.85f;
+        options->Write(1, &option, &value);  // an encoder without the option keeps its default
+    }
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    if (FAILED(frame->Initialize(options.Get())) || FAILED(frame->SetSize(width, height)) ||
+        FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat24bppBGR ||
+        FAILED(frame->WritePixels(height, stride, static_cast<UINT>(bgr.size()), bgr.data())) ||
+        FAILED(frame->Commit()) || FAILED(encoder->Commit())) {
+        return false;
+    }
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart == 0 ||
+        stat.cbSize.QuadPart > kThumbMaxJpegLength) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+    const LARGE_INTEGER start{};
+    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return false;
+    ULONG got = 0;
+    return SUCCEEDED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got)) && got == bytes.size();
+}
+
+// Decodes stored bytes (first frame) into an in-memory 32bpp PBGRA bitmap.
+bool DecodeStored(std::vector<uint8_t>& bytes, LoadedImage& out) {
+    IWICImagingFactory* factory = GetWicFactory();
+    if (!factory) return false;
+    ComPtr<IWICStream> stream;
+    if (FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())))) {
+        return false;
+    }
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) ||
+        FAILED(decoder->GetFrame(0, &frame))) {
+        return false;
+    }
+    ComPtr<IWICBitmapSource> converted;
+    ComPtr<IWICBitmap> bitmap;
+    // Cache-on-load copies the pixels now, while the bytes are still alive.
+    if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, frame.Get(), &converted)) ||
+        FAILED(factory->CreateBitmapFromSource(converted.Get(), WICBitmapCacheOnLoad, &bitmap))) {
+        return false;
+    }
+    UINT w = 0, h = 0;
+    if (FAILED(bitmap->GetSize(&w, &h)) || w == 0 || h == 0) return false;
+    out = LoadedImage{};
+    out.bitmap = bitmap;
+    out.width = out.bitmapWidth = w;
+    out.height = out.bitmapHeight = h;
+    out.bitsPerPixel = 24;
+    out.format = L"jpeg";
+    return true;
+}
+
+bool KeyLess(const ThumbRecord& a, const ThumbRecord& b) { return a.key < b.key; }
+
+}  // namespace
+
+void EncodeThumbRecord(const ThumbRecord& record, uint8_t (&bytes)[kThumbRecordSize]) {
+    PutLe(bytes + 0, record.key, 8);
+    PutLe(bytes + 8, record.stamp, 8);
+    PutLe(bytes + 16, record.fileSize, 8);
+    PutLe(bytes + 24, record.offset, 8);
+    PutLe(bytes + 32, record.length, 4);
+    PutLe(bytes + 36, record.width, 2);
+    PutLe(bytes + 38, record.height, 2);
+}
+
+ThumbRecord DecodeThumbRecord(const uint8_t* bytes) {
+    ThumbRecord r;
+    r.key = GetLe(bytes + 0, 8);
+    r.stamp = GetLe(bytes + 8, 8);
+    r.fileSize = GetLe(bytes + 16, 8);
+    r.offset = GetLe(bytes + 24, 8);
+    r.length = static_cast<uint32_t>(GetLe(bytes + 32, 4));
+    r.width = static_cast<uint16_t>(GetLe(bytes + 36, 2));
+    r.height = static_cast<uint16_t>(GetLe(bytes + 38, 2));
+    return r;
+}
+
+uint64_t ThumbKey(std::wstring_view path) {
+    uint64_t h = kKeySeed;
+    for (wchar_t c : path) {
+        const uint64_t lower = static_cast<uint16_t>(std::towlower(static_cast<wint_t>(c)));
+        h ^= lower;
+        h *= kKeyPrime;
+    }
+    return h;
+}
+
+uint64_t ThumbStamp(uint64_t modified, bool isVideoNotPicture) {
+    uint64_t stamp = modified ^ kThumbPictureTag;
+    if (isVideoNotPicture) stamp ^= kThumbVideoTag;
+    return stamp;
+}
+
+std::wstring DefaultThumbCacheFolder() {
+    PWSTR known = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) || !known) {
+        CoTaskMemFree(known);
+        return {};
+    }
+    std::wstring folder = known;
+    CoTaskMemFree(known);
+    if (folder.empty()) return {};
+    folder += L"\\ZAV Glimra";
+    CreateDirectoryW(folder.c_str(), nullptr);  // an existing folder is fine
+    folder += L"\\thumbs";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+ThumbCache::ThumbCache(std::wstring folder) : fixedFolder_(true), givenFolder_(std::move(folder)) {}
+
+bool ThumbCache::Open(int size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_ && size == tileSize_) return true;
+    index_.clear();
+    open_ = false;
+    dataSize_ = 0;
+    tileSize_ = size;
+    if (size <= 0 || size > 0xFFFF) return false;  // records hold 16-bit sizes
+
+    if (fixedFolder_) {
+        folder_ = givenFolder_;
+        if (!folder_.empty()) CreateDirectoryW(folder_.c_str(), nullptr);
+    } else {
+        folder_ = DefaultThumbCacheFolder();
+    }
+    if (folder_.empty()) return false;  // tried again at the next opening
+    wchar_t suffix[32];
+    swprintf(suffix, 32, L"\\t%d", size);
+    indexPath_ = folder_ + suffix + L".idx";
+    dataPath_ = folder_ + suffix + L".dat";
+
+    uint64_t dataSize = 0;
+    if (FileSizeByName(dataPath_, dataSize) && dataSize > kThumbDataLimit) {
+        DeleteFileW(dataPath_.c_str());
+        DeleteFileW(indexPath_.c_str());
+        dataSize_ = 0;
+    } else {
+        dataSize_ = dataSize;
+        FileHandle file(CreateFileW(indexPath_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        uint64_t indexSize = 0;
+        if (file.valid() && FileSizeOf(file.get(), indexSize) && indexSize >= 1 && indexSize <= kThumbIndexReadLimit) {
+            std::vector<uint8_t> bytes(static_cast<size_t>(indexSize));
+            if (ReadExactly(file.get(), bytes.data(), bytes.size()) && bytes.size() >= kThumbRecordSize) {
+                const size_t count = bytes.size() / kThumbRecordSize;  // a trailing partial record is ignored
+                index_.reserve(count);
+                for (size_t i = 0; i < count; ++i) index_.push_back(DecodeThumbRecord(bytes.data() + i * kThumbRecordSize));
+                std::stable_sort(index_.begin(), index_.end(), KeyLess);
+            }
+        }
+    }
+    open_ = true;
+    return true;
+}
+
+bool ThumbCache::FindRecord(uint64_t key, uint64_t stamp, uint64_t fileSize, ThumbRecord& found) const {
+    ThumbRecord probe;
+    probe.key = key;
+    bool any = false;
+    for (auto it = std::lower_bound(index_.begin(), index_.end(), probe, KeyLess);
+         it != index_.end() && it->key == key; ++it) {
+        if (it->stamp != stamp || it->fileSize != fileSize) continue;
+        // Records come from a file anyone can damage: one that cannot describe a stored tile of
+        // this size is skipped rather than trusted.
+        if (it->length == 0 || it->length > kThumbMaxJpegLength) continue;
+        if (it->offset > dataSize_ || it->length > dataSize_ - it->offset) continue;
+        if (it->width == 0 || it->height == 0 || it->width > tileSize_ || it->height > tileSize_) continue;
+        found = *it;
+        any = true;
+    }
+    return any;
+}
+
+bool ThumbCache::Lookup(const std::wstring& path, uint64_t stamp, uint64_t fileSize, LoadedImage& out) {
+    ThumbRecord record;
+    std::wstring dataPath;
+    int tileSize = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_ || !FindRecord(ThumbKey(path), stamp, fileSize, record)) return false;
+        dataPath = dataPath_;
+        tileSize = tileSize_;
+    }
+    // The reading and decoding happen outside the lock so that workers do not queue behind each other.
+    FileHandle file(CreateFileW(dataPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    uint64_t actualSize = 0;
+    if (!file.valid() || !FileSizeOf(file.get(), actualSize)) return false;
+    if (record.offset > actualSize || record.length > actualSize - record.offset) return false;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(record.offset);
+    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) return false;
+    std::vector<uint8_t> bytes(record.length);
+    if (!ReadExactly(file.get(), bytes.data(), bytes.size())) return false;
+    LoadedImage decoded;
+    if (!DecodeStored(bytes, decoded)) return false;
+    if (decoded.bitmapWidth > static_cast<uint32_t>(tileSize) || decoded.bitmapHeight > static_cast<uint32_t>(tileSize)) {
+        return false;
+    }
+    out = std::move(decoded);
+    return true;
+}
+
+void ThumbCache::ForgetAllLocked() {
+    index_.clear();
+    dataSize_ = 0;
+    DeleteFileW(dataPath_.c_str());
+    DeleteFileW(indexPath_.c_str());
+}
+
+bool ThumbCache::Store(const std::wstring& path, uint64_t stamp, uint64_t fileSize, const LoadedImage& picture) {
+    int tileSize = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_) return false;
+        tileSize = tileSize_;
+    }
+    UINT width = 0, height = 0;
+    std::vector<uint8_t> jpeg;
+    if (!picture.bitmap || FAILED(picture.bitmap->GetSize(&width, &height)) || width == 0 || height == 0 ||
+        width > static_cast<UINT>(tileSize) || height > static_cast<UINT>(tileSize)) {
+        return false;  // a record for it would never be used
+    }
+    if (!EncodeJpegOverWhite(picture, jpeg, width, height)) return false;
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_ || tileSize_ != tileSize || dataSize_ > kThumbDataLimit) return false;
+
+    ThumbRecord record;
+    record.key = ThumbKey(path);
+    record.stamp = stamp;
+    record.fileSize = fileSize;
+    record.length = static_cast<uint32_t>(jpeg.size());
+    record.width = static_cast<uint16_t>(width);
+    record.height = static_cast<uint16_t>(height);
+    {
+        FileHandle data(CreateFileW(dataPath_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        uint64_t offset = 0;
+        if (!data.valid() || !FileSizeOf(data.get(), offset)) return false;
+        if (offset < dataSize_) {
+            // The data file shrank under us (deleted or replaced): every record points into bytes
+            // that are gone, and new JPEGs would land at their offsets. Start afresh.
+            index_.clear();
+            DeleteFileW(indexPath_.c_str());
+        }
+        if (!WriteExactly(data.get(), jpeg.data(), jpeg.size())) {
+            uint64_t now = 0;
+            dataSize_ = FileSizeOf(data.get(), now) ? now : offset;
+            return false;
+        }
+        record.offset = offset;
+        dataSize_ = offset + record.length;
+    }
+    {
+        // Opened for writing rather than appending so that a torn last record (a crash mid-write)
+        // can be cut off first; appending behind it would shift every later record.
+        FileHandle idx(CreateFileW(indexPath_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        uint64_t indexSize = 0;
+        if (idx.valid() && FileSizeOf(idx.get(), indexSize)) {
+            LARGE_INTEGER end{};
+            end.QuadPart = static_cast<LONGLONG>(indexSize - indexSize % kThumbRecordSize);
+            bool ready = SetFilePointerEx(idx.get(), end, nullptr, FILE_BEGIN) != FALSE;
+            if (ready && indexSize % kThumbRecordSize != 0) ready = SetEndOfFile(idx.get()) != FALSE;
+            uint8_t bytes[kThumbRecordSize];
+            EncodeThumbRecord(record, bytes);
+            if (ready) WriteExactly(idx.get(), bytes, sizeof bytes);  // a failed write still keeps it for this run
+        }
+    }
+    // Behind the records of equal key, as in the file, so that the newest stays the last one
+    // Lookup sees both now and after the next opening.
+    index_.insert(std::upper_bound(index_.begin(), index_.end(), record, KeyLess), record);
+    return true;
+}
+
+void ThumbCache::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (dataPath_.empty()) {
+        index_.clear();
+        dataSize_ = 0;
+        return;
+    }
+    ForgetAllLocked();
+}
+
+bool ThumbCache::IsOpen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return open_;
+}
+
+int ThumbCache::TileSize() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tileSize_;
+}
+
+std::wstring ThumbCache::IndexPath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return indexPath_;
+}
+
+std::wstring ThumbCache::DataPath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dataPath_;
+}
+
+size_t ThumbCache::RecordCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index_.size();
+}
+
+uint64_t ThumbCache::DataSize() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dataSize_;
+}
