@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "common/exe_path.h"
+#include "common/image_decoder.h"
 #include "common/path_text.h"
 #include "common/settings.h"
 #include "common/text_format.h"
@@ -21,6 +22,7 @@
 #include "main-program/browser/menu_rules.h"
 #include "main-program/browser/new_folder.h"
 #include "main-program/browser/refresh_merge.h"
+#include "main-program/browser/thumb_tile.h"
 #include "main-program/viewer/viewer_text.h"
 #include "main-program/viewer/viewer_window.h"
 
@@ -60,6 +62,7 @@ void BrowserWindow::Navigate(const std::wstring& folder, bool addToHistory) {
     ReadFolder(folder_, GetSettings().ShowHiddenFiles, entries);  // an unreadable folder lists nothing
     rows_ = BuildItems(folder_, entries);
     SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
+    ResetThumbnails();
 
     suppressItemChanged_ = true;
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
@@ -234,10 +237,15 @@ void BrowserWindow::SetListCount(bool keepScroll) {
     if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
 }
 
+void BrowserWindow::SortRows() {
+    SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
+    slots_.RepairAfterSort(rows_);
+}
+
 void BrowserWindow::SortAndKeepFocus() {
     int focused = FocusedRow();
     std::wstring name = focused >= 0 && focused < static_cast<int>(rows_.size()) ? rows_[focused].name : L"";
-    SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
+    SortRows();
     SetListCount(true);
     if (name.empty() || !SelectName(name)) ListView_EnsureVisible(list_, 0, FALSE);
 }
@@ -273,6 +281,12 @@ void BrowserWindow::ApplyViewMode() {
     LONG_PTR style = GetWindowLongPtrW(list_, GWL_STYLE) & ~static_cast<LONG_PTR>(LVS_TYPEMASK);
     style |= mode == 2 ? LVS_ICON : mode == 1 ? LVS_LIST : LVS_REPORT;
     SetWindowLongPtrW(list_, GWL_STYLE, style);
+    if (mode == 2) {
+        int size = GetSettings().ThumbSize;
+        thumbCache_.Open(size);
+        ResetThumbnails();
+        ListView_SetIconSpacing(list_, size + 24, size + 34);
+    }
     if (smallImages_) ImageList_Destroy(smallImages_);
     int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);
     smallImages_ = ImageList_Create(MulDiv(28, dpi, 96), MulDiv(26, dpi, 96), ILC_COLOR32 | ILC_MASK, 16, 32);
@@ -346,7 +360,120 @@ void BrowserWindow::OnGetDispInfo(NMLVDISPINFOW* info) {
             PostTick();
         }
     }
-    if (item.mask & LVIF_IMAGE) item.iImage = SmallIconIndex(row);
+    if (item.mask & LVIF_IMAGE) {
+        item.iImage = GetSettings().ViewMode == 2 ? ThumbImageFor(item.iItem) : SmallIconIndex(row);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thumbnails
+
+void BrowserWindow::ResetThumbnails() {
+    slots_.Reset();
+    cardCells_.clear();
+    for (ListItem& row : rows_) {
+        row.thumbSlot = -1;
+        row.thumbRequested = false;
+    }
+    if (thumbImages_) {
+        ListView_SetImageList(list_, nullptr, LVSIL_NORMAL);
+        ImageList_Destroy(thumbImages_);
+        thumbImages_ = nullptr;
+    }
+    if (GetSettings().ViewMode != 2) return;
+    int size = GetSettings().ThumbSize;
+    thumbImages_ = ImageList_Create(size, size, ILC_COLOR32, 0, 64);
+    ListView_SetImageList(list_, thumbImages_, LVSIL_NORMAL);
+}
+
+int BrowserWindow::FolderTileCell() {
+    if (slots_.FolderCell() >= 0 || !thumbImages_) return slots_.FolderCell();
+    TileBitmap tile = TileToBitmap(MakeFolderTile(GetSettings().ThumbSize));
+    if (!tile || ImageList_Add(thumbImages_, tile.get(), nullptr) < 0) return -1;
+    slots_.SetFolderCell(slots_.AddReserved());
+    return slots_.FolderCell();
+}
+
+int BrowserWindow::DocumentCardCell(const ListItem& row) {
+    std::wstring extension = LowerName(FileExtension(row.name));
+    for (const auto& [key, cell] : cardCells_) {
+        if (key == extension) return cell;
+    }
+    if (!thumbImages_) return -1;
+    TileBitmap tile = TileToBitmap(MakeDocumentCard(GetSettings().ThumbSize, extension));
+    if (!tile || ImageList_Add(thumbImages_, tile.get(), nullptr) < 0) return -1;
+    int cell = slots_.AddReserved();
+    cardCells_.emplace_back(extension, cell);
+    return cell;
+}
+
+int BrowserWindow::ThumbImageFor(int index) {
+    ListItem& row = rows_[index];
+    if (row.isFolder) return FolderTileCell();
+    bool wantsThumb = row.isPicture || row.isComic || row.isDrawing || (row.isVideo && GetSettings().VideoThumbnails);
+    if (!wantsThumb) return DocumentCardCell(row);
+    if (slots_.IsValidFor(row.thumbSlot, static_cast<size_t>(index))) return row.thumbSlot;
+    row.thumbSlot = -1;
+    row.thumbRequested = false;
+    RequestThumb(index);
+    return I_IMAGENONE;
+}
+
+void BrowserWindow::RequestThumb(int index) {
+    if (index < 0 || index >= static_cast<int>(rows_.size()) || rows_[index].thumbRequested) return;
+    ListItem& row = rows_[index];
+    row.thumbRequested = true;
+    ThumbJobInput job;
+    job.path = FullPath(index);
+    job.size = GetSettings().ThumbSize;
+    job.stamp = ThumbStamp(row.modified, row.isVideo && !row.isPicture);
+    job.fileSize = row.size;
+    // Comic pages, drawing previews and video frames arrive with their own producers; until then
+    // those rows get their document card through an empty result.
+    bool producible = row.isPicture;
+    HWND window = hwnd_;
+    std::wstring name = row.name;
+    ThumbCache* cache = &thumbCache_;
+    thumbPool_->Enqueue(
+        thumbPool_->Generation(),
+        [window, index, name, job, producible, cache](uint64_t generation) {
+            auto result = std::make_unique<ThumbResult>();
+            result->generation = generation;
+            result->row = index;
+            result->name = name;
+            TilePixels tile;
+            if (producible && MakeThumbnailTile(job, cache, tile)) result->bitmap = TileToBitmap(tile).release();
+            if (PostMessageW(window, WM_BROWSER_THUMB_READY, 0, reinterpret_cast<LPARAM>(result.get()))) {
+                result.release();  // the window owns it and its bitmap now
+            } else if (result->bitmap) {
+                DeleteObject(result->bitmap);
+            }
+        },
+        TaskPosition::Back);
+}
+
+void BrowserWindow::OnThumbReady(ThumbResult& result) {
+    if (result.generation != thumbPool_->Generation() || !thumbImages_) return;
+    int index = FindRowForResult(rows_, result.row, result.name);
+    if (index < 0) return;
+    ListItem& row = rows_[index];
+    if (!result.bitmap) {
+        row.thumbSlot = DocumentCardCell(row);
+    } else if (std::optional<ThumbSlots::Placement> place = slots_.PlaceTile(static_cast<size_t>(index), rows_)) {
+        if (place->isNew) {
+            ImageList_Add(thumbImages_, result.bitmap, nullptr);
+        } else {
+            ImageList_Replace(thumbImages_, place->cell, result.bitmap, nullptr);
+        }
+    }
+    ListView_RedrawItems(list_, index, index);
+}
+
+void BrowserWindow::ClearThumbnailCache() {
+    thumbCache_.Clear();
+    ResetThumbnails();
+    if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
+    MessageBoxW(hwnd_, L"Кэш миниатюр очищен.", kProgramName, MB_OK | MB_ICONINFORMATION);
 }
 
 void BrowserWindow::PostTick() {
@@ -463,6 +590,7 @@ void BrowserWindow::RefreshFolder() {
     thumbPool_->SetGeneration(thumbPool_->Generation() + 1);
     waitingInfo_.clear();
     rows_ = std::move(outcome.rows);
+    slots_.RepairAfterSort(rows_);
 
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     suppressItemChanged_ = true;
@@ -665,6 +793,9 @@ void BrowserWindow::OnCommand(int id) {
             return;
         case IDM_NEW_FOLDER:
             NewFolder();
+            return;
+        case IDM_CLEAR_THUMB_CACHE:
+            ClearThumbnailCache();
             return;
         case IDM_EDIT_PICTURE: {
             int row = FirstSelectedFile();

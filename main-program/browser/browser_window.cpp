@@ -150,6 +150,7 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     CreateChildren();
     thumbPool_ = std::make_unique<TaskPool>(ThumbnailWorkerCount(std::thread::hardware_concurrency()));
     previewPool_ = std::make_unique<TaskPool>(kPreviewWorkerCount);
+    thumbCache_.Open(GetSettings().ThumbSize);
 
     tree_.InsertRoots();
     Layout();
@@ -678,6 +679,14 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnShowFile(path ? *path : std::wstring());
             return 0;
         }
+        case WM_BROWSER_THUMB_READY: {
+            std::unique_ptr<ThumbResult> result(reinterpret_cast<ThumbResult*>(lParam));
+            if (result) {
+                OnThumbReady(*result);
+                if (result->bitmap) DeleteObject(result->bitmap);
+            }
+            return 0;
+        }
         case WM_BROWSER_INFO_READY: {
             std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(lParam));
             if (result) OnInfoReady(*result);
@@ -755,6 +764,12 @@ void BrowserWindow::OnDestroy() {
     while (PeekMessageW(&msg, hwnd_, WM_BROWSER_INFO_READY, WM_BROWSER_INFO_READY, PM_REMOVE)) {
         std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(msg.lParam));
     }
+    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_THUMB_READY, WM_BROWSER_THUMB_READY, PM_REMOVE)) {
+        std::unique_ptr<ThumbResult> result(reinterpret_cast<ThumbResult*>(msg.lParam));
+        if (result && result->bitmap) DeleteObject(result->bitmap);
+    }
+    if (thumbImages_) ImageList_Destroy(thumbImages_);
+    thumbImages_ = nullptr;
     if (uiFont_) DeleteObject(uiFont_);
     if (addressBrush_) DeleteObject(addressBrush_);
     if (toolbarImages_) ImageList_Destroy(toolbarImages_);

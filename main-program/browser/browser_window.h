@@ -12,6 +12,8 @@
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
 #include "main-program/browser/task_pool.h"
+#include "main-program/browser/thumb_cache.h"
+#include "main-program/browser/thumb_slots.h"
 #include "main-program/browser/watch_debounce.h"
 
 inline constexpr const wchar_t* kBrowserClass = L"ZAVGlimraBrowser";
@@ -34,6 +36,7 @@ enum BrowserControl : int {
 };
 
 inline constexpr UINT WM_BROWSER_SHOW_FILE = WM_APP + 20;
+inline constexpr UINT WM_BROWSER_THUMB_READY = WM_APP + 31;
 inline constexpr UINT WM_BROWSER_INFO_READY = WM_APP + 32;
 inline constexpr UINT WM_BROWSER_SPLITTER_MOVED = WM_APP + 33;
 inline constexpr UINT WM_BROWSER_REFOCUS_LIST = WM_APP + 34;
@@ -53,6 +56,14 @@ struct InfoResult {
     std::wstring text;
     uint32_t width = 0;
     uint32_t height = 0;
+};
+
+// A finished thumbnail tile for a row (owned by the window once posted; it deletes the bitmap).
+struct ThumbResult {
+    uint64_t generation = 0;
+    int row = -1;
+    std::wstring name;
+    HBITMAP bitmap = nullptr;  // none: the row shows its document card
 };
 
 class BrowserWindow {
@@ -88,6 +99,8 @@ public:
     HWND Viewer() const { return IsWindow(viewer_) ? viewer_ : nullptr; }
     const std::wstring& Folder() const { return folder_; }
     const std::vector<ListItem>& Rows() const { return rows_; }
+    const ThumbSlots& Slots() const { return slots_; }
+    const ThumbCache& Cache() const { return thumbCache_; }
     const std::vector<std::wstring>& History() const { return history_; }
     size_t HistoryIndex() const { return historyIndex_; }
     const std::wstring& SummaryText() const { return summary_; }
@@ -135,6 +148,14 @@ private:
     void UpdateMenuState();
     void PostTick();
     void RequestInfo(int row);
+    void ResetThumbnails();
+    int ThumbImageFor(int row);
+    int FolderTileCell();
+    int DocumentCardCell(const ListItem& row);
+    void RequestThumb(int row);
+    void OnThumbReady(ThumbResult& result);
+    void ClearThumbnailCache();
+    void SortRows();
     void RequestVisibleInfo();
     int SmallIconIndex(const ListItem& row);
     std::wstring FullPath(int row) const;
@@ -166,6 +187,10 @@ private:
     HIMAGELIST toolbarImages_ = nullptr;
     HIMAGELIST driveImages_ = nullptr;
     HIMAGELIST smallImages_ = nullptr;
+    HIMAGELIST thumbImages_ = nullptr;
+    ThumbCache thumbCache_;
+    ThumbSlots slots_;
+    std::vector<std::pair<std::wstring, int>> cardCells_;  // lower-case extension -> reserved cell
     HACCEL accelerators_ = nullptr;
     std::vector<std::pair<std::wstring, int>> iconCache_;  // extension or "<dir>" -> image index
 

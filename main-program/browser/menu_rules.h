@@ -24,7 +24,7 @@ inline constexpr std::array kCommandsNotYetAvailable{
     IDM_PROPERTIES,        IDM_ATTRIBUTES, IDM_DELETE,     IDM_COPY,
     IDM_CUT,               IDM_PASTE,      IDM_BATCH_RENAME, IDM_CONVERT,
     IDM_PRINT,             IDM_TORRENT_CONTENTS, IDM_SETTINGS, IDM_FILE_ASSOCIATIONS,
-    IDM_CLEAR_THUMB_CACHE, IDM_GIF_TO_MP4, IDM_CHECK_UPDATES, IDM_OPEN_MODEL};
+    IDM_GIF_TO_MP4,        IDM_CHECK_UPDATES, IDM_OPEN_MODEL};
 
 // The rules below take the list as a parameter so tests can check the final rules of every command
 // (with an empty list) as well as today's greying (with the default).

@@ -101,7 +101,7 @@ std::wstring ItemText(HMENU menu, UINT position) {
 
 TEST(MenuRules, NotYetAvailableListHoldsTheLaterTools) {
     const std::set<int> listed(kCommandsNotYetAvailable.begin(), kCommandsNotYetAvailable.end());
-    EXPECT_EQ(listed, (std::set<int>{103, 105, 112, 113, 114, 115, 116, 117, 119, 129, 130, 131, 132, 133,
+    EXPECT_EQ(listed, (std::set<int>{103, 105, 112, 113, 114, 115, 116, 117, 119, 129, 130, 131, 133,
                                      142, 143}));
     EXPECT_FALSE(IsCommandAvailable(IDM_DELETE, 1));
     EXPECT_FALSE(IsCommandAvailable(IDM_CHECK_UPDATES, 0));
@@ -231,7 +231,7 @@ TEST(MenuRules, MenuBarGreysToolsStillToCome) {
     s.clipboardHasFiles = true;
     EXPECT_EQ(EnabledIds(ComputeMenuBarState(s)),
               (std::set<int>{100, 101, 102, 104, 109, 110, 111, 116, 118, 120, 121, 122, 123, 124, 125, 126,
-                             127, 128}));
+                             127, 128, 132}));
     s.selectedCount = 3;
     EXPECT_FALSE(ById(ComputeMenuBarState(s))[116].enabled);
 }

@@ -1,0 +1,204 @@
+#include "main-program/browser/preview_pane.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/image_decoder.h"
+#include "common/log.h"
+#include "common/path_text.h"
+#include "common/settings.h"
+#include "main-program/browser/list_items.h"
+#include "main-program/browser/task_pool.h"
+
+namespace {
+
+// Rows passed over while a key repeats are about 30 ms apart: a job that still is the newest
+// after this pause is most likely for the row the user stopped on.
+constexpr DWORD kSettleMilliseconds = 40;
+// Below this a pane is being dragged nearly shut; decoding smaller would only look poor when it
+// opens again before the next request.
+constexpr int kMinBoxSide = 64;
+
+// Produces the picture for a preview job. Comic books and drawings have producers of their own
+// (first-page extraction, the stored preview); until those exist their rows read as unreadable,
+// which shows the same failure text as a damaged picture.
+bool ProducePicture(const std::wstring& path, bool isComic, bool isDrawing, int maxWidth, int maxHeight,
+                    LoadedImage& out) {
+    if (isComic || isDrawing) return false;
+    return DecodeForDisplay(path, maxWidth, maxHeight, out);
+}
+
+// One picture job as queued on the preview pool; runs on a worker.
+void RunPictureJob(uint64_t generation, const std::wstring& path, bool isComic, bool isDrawing, int maxWidth,
+                   int maxHeight, const std::shared_ptr<std::atomic<uint64_t>>& sequence, uint64_t number,
+                   HWND receiver, UINT message) {
+    if (sequence->load(std::memory_order_acquire) != number) {
+        Log(L"preview skip seq=%llu", static_cast<unsigned long long>(number));
+        return;
+    }
+    Sleep(kSettleMilliseconds);
+    if (sequence->load(std::memory_order_acquire) != number) {
+        Log(L"preview skip2 seq=%llu", static_cast<unsigned long long>(number));
+        return;
+    }
+    const ULONGLONG start = GetTickCount64();
+    auto picture = std::make_shared<LoadedImage>();
+    const bool ok = ProducePicture(path, isComic, isDrawing, maxWidth, maxHeight, *picture);
+    Log(L"preview loaded seq=%llu ok=%d in %u ms", static_cast<unsigned long long>(number), ok ? 1 : 0,
+        static_cast<unsigned>(GetTickCount64() - start));
+
+    auto result = std::make_unique<PreviewResult>();
+    result->generation = generation;
+    result->path = path;
+    if (ok) result->picture = std::move(picture);
+    if (PostMessageW(receiver, message, 0, reinterpret_cast<LPARAM>(result.get()))) {
+        result.release();  // the receiver owns it now
+    }
+}
+
+}  // namespace
+
+PreviewKind PreviewKindOf(const ListItem& item) {
+    if (item.isFolder || item.isParent) return PreviewKind::Folder;
+    // The order follows the pane's decision: a name that matched two tables goes to the first.
+    if (item.isModel) return PreviewKind::Model;
+    if (item.isJson) return PreviewKind::Json;
+    if (item.isPicture) return PreviewKind::Picture;
+    if (item.isComic) return PreviewKind::Comic;
+    if (item.isDrawing) return PreviewKind::Drawing;
+    if (item.isTorrent) return PreviewKind::Torrent;
+    return PreviewKind::Other;
+}
+
+PreviewBox PreviewDecodeBox(int clientWidth, int clientHeight, bool shrinkLarge) {
+    if (!shrinkLarge) return {};
+    return {std::max(clientWidth, kMinBoxSide) * 2, std::max(clientHeight, kMinBoxSide) * 2};
+}
+
+PreviewVerdict JudgePreviewResult(const PreviewResult& result, uint64_t currentGeneration,
+                                  std::wstring_view previewPath) {
+    if (result.generation != currentGeneration) return PreviewVerdict::DropOldGeneration;
+    if (!EqualsNoCase(result.path, previewPath)) return PreviewVerdict::DropOtherPath;
+    return result.picture ? PreviewVerdict::Show : PreviewVerdict::Fail;
+}
+
+PreviewPane::PreviewPane(TaskPool& pool, HWND receiver, UINT message)
+    : pool_(pool), receiver_(receiver), message_(message) {}
+
+void PreviewPane::Attach(HWND previewWindow) {
+    view_.Attach(previewWindow);
+    view_.SetBackground(GetSysColor(COLOR_BTNFACE));
+    // The view's own default is white text, meant for the viewer's black background; on the
+    // light pane a failure text shown before any other text would be all but invisible.
+    SetTextStyle(kPreviewPlainTextColour, false);
+    const Settings& s = GetSettings();
+    SetOptions(s.EnlargeSmall, s.ShrinkLarge, s.HighQuality);
+}
+
+void PreviewPane::SetOptions(bool enlargeSmall, bool shrinkLarge, bool highQuality) {
+    shrinkLarge_ = shrinkLarge;
+    view_.SetOptions(enlargeSmall, shrinkLarge, highQuality);
+}
+
+void PreviewPane::Paint() {
+    HWND hwnd = view_.Window();
+    if (!hwnd) return;
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    view_.Render();
+    EndPaint(hwnd, &ps);
+}
+
+void PreviewPane::Resize() { view_.Resize(); }
+
+PreviewVerdict PreviewPane::OnPreviewReady(LPARAM posted) {
+    return OnPreviewReady(std::unique_ptr<PreviewResult>(reinterpret_cast<PreviewResult*>(posted)));
+}
+
+PreviewVerdict PreviewPane::OnPreviewReady(std::unique_ptr<PreviewResult> result) {
+    if (!result) return PreviewVerdict::DropOtherPath;  // nothing to show for anything
+    const uint64_t current = pool_.Generation();
+    const PreviewVerdict verdict = JudgePreviewResult(*result, current, previewPath_);
+    switch (verdict) {
+    case PreviewVerdict::DropOldGeneration:
+        Log(L"preview drop: old generation %llu != %llu", static_cast<unsigned long long>(result->generation),
+            static_cast<unsigned long long>(current));
+        break;
+    case PreviewVerdict::DropOtherPath:
+        Log(L"preview drop: another file is under the cursor now");
+        break;
+    case PreviewVerdict::Show:
+        view_.SetImage(*result->picture);
+        Log(L"preview shown %ls", result->path.c_str());
+        break;
+    case PreviewVerdict::Fail:
+        view_.SetMessage(kPreviewUnavailable);
+        Log(L"preview failed %ls", result->path.c_str());
+        break;
+    }
+    return verdict;
+}
+
+void PreviewPane::ShowForRow(PreviewKind kind, const std::wstring& fullPath) {
+    switch (kind) {
+    case PreviewKind::Picture:
+    case PreviewKind::Comic:
+    case PreviewKind::Drawing:
+        RequestPreview(fullPath);
+        return;
+    case PreviewKind::Folder:
+        SetTextStyle(kPreviewPlainTextColour, false);
+        view_.SetMessage(L"");
+        break;
+    case PreviewKind::Model:  // their own views come later; until then they are plain files
+    case PreviewKind::Json:
+    case PreviewKind::Torrent:
+    case PreviewKind::Other:
+        SetTextStyle(kPreviewPlainTextColour, false);
+        view_.SetMessage(kPreviewNotPicture);
+        break;
+    }
+    // A picture result still on its way must not replace the text.
+    previewPath_.clear();
+}
+
+void PreviewPane::RequestPreview(const std::wstring& path) {
+    if (path.empty()) return;
+    previewPath_ = path;
+    RECT client = {};
+    if (HWND hwnd = view_.Window()) GetClientRect(hwnd, &client);
+    const PreviewBox box = PreviewDecodeBox(client.right - client.left, client.bottom - client.top, shrinkLarge_);
+    const uint64_t number = sequence_->fetch_add(1, std::memory_order_acq_rel) + 1;
+    Log(L"preview request seq=%llu %ls", static_cast<unsigned long long>(number), path.c_str());
+    const bool isComic = IsComicFile(path);
+    const bool isDrawing = IsDrawingFile(path);
+    pool_.Enqueue(
+        pool_.Generation(),
+        [path, isComic, isDrawing, box, sequence = sequence_, number, receiver = receiver_,
+         message = message_](uint64_t generation) {
+            RunPictureJob(generation, path, isComic, isDrawing, box.width, box.height, sequence, number, receiver,
+                          message);
+        },
+        TaskPosition::Front);
+}
+
+void PreviewPane::Clear() {
+    view_.SetMessage(nullptr);
+    previewPath_.clear();
+}
+
+size_t PreviewPane::DrainResults(HWND receiver, UINT message) {
+    size_t freed = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, receiver, message, message, PM_REMOVE)) {
+        std::unique_ptr<PreviewResult> result(reinterpret_cast<PreviewResult*>(msg.lParam));
+        ++freed;
+    }
+    return freed;
+}
+
+void PreviewPane::SetTextStyle(COLORREF colour, bool padded) {
+    textColour_ = colour;
+    textPadded_ = padded;
+    view_.SetTextStyle(colour, padded);
+}

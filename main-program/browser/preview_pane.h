@@ -1,0 +1,132 @@
+#pragma once
+// The browser's preview pane for pictures and plain texts. The browser owns the preview window
+// and its window procedure and forwards painting, sizing and the posted results here; this object
+// decides what the pane shows for the focused row, queues the decoding on the preview pool and
+// accepts only the result for the row that is still focused.
+//
+// Fast scrolling is the design case: every request takes the next number of one shared atomic
+// counter; a queued job whose number is no longer the newest does nothing, a job that does start
+// waits 40 ms and checks again, and a result is shown only when it belongs to the pool's current
+// generation (the folder has not changed) and to the path previewed now.
+#include "common/loaded_image.h"
+#include "main-program/browser/list_item.h"
+#include "main-program/viewer/image_view.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TaskPool;
+
+// Posted by a preview job to the receiving window; lParam is a PreviewResult* that the receiver
+// owns (the job frees it itself when the post fails).
+inline constexpr UINT WM_BROWSER_PREVIEW_READY = WM_APP + 30;
+
+// Texts the pane shows in place of a picture.
+inline constexpr const wchar_t* kPreviewNotPicture = L"Не изображение";
+inline constexpr const wchar_t* kPreviewUnavailable = L"Предпросмотр недоступен";
+// Style of those texts: grey and centred.
+inline constexpr COLORREF kPreviewPlainTextColour = RGB(120, 120, 120);
+
+// What a row is, as far as the preview cares.
+enum class PreviewKind {
+    Folder,   // a folder or ".."
+    Picture,
+    Comic,    // .cbz / .cbr: previewed by its first page
+    Drawing,  // .dwg: previewed by its stored picture
+    Model,    // 3D models: for now shown as another file
+    Json,     // for now shown as another file
+    Torrent,  // for now shown as another file
+    Other,
+};
+
+PreviewKind PreviewKindOf(const ListItem& item);
+
+// The decoding box for a preview window of the given client size: with shrinking on, twice the
+// client size (each side taken as at least 64 first), so that a picture zoomed a little in the
+// pane still looks sharp; without it, 0 x 0 (full resolution).
+struct PreviewBox {
+    int width = 0;
+    int height = 0;
+};
+PreviewBox PreviewDecodeBox(int clientWidth, int clientHeight, bool shrinkLarge);
+
+// A finished picture job, posted with WM_BROWSER_PREVIEW_READY.
+struct PreviewResult {
+    uint64_t generation = 0;  // of the preview pool when the job was queued
+    std::wstring path;
+    LoadedImagePtr picture;   // null when the file could not be read or decoded
+};
+
+// What becomes of a result that reached the interface thread.
+enum class PreviewVerdict {
+    DropOldGeneration,  // the user has navigated since the request
+    DropOtherPath,      // another row is focused now
+    Show,
+    Fail,               // for the previewed path, but without a picture
+};
+
+// The arrival rule as a plain function: generation first, then the path (ignoring case).
+PreviewVerdict JudgePreviewResult(const PreviewResult& result, uint64_t currentGeneration,
+                                  std::wstring_view previewPath);
+
+class PreviewPane {
+public:
+    // pool: the browser's preview pool (it must outlive the pane's requests: the browser stops
+    // the pool before it destroys the receiver). receiver: the window that gets the results.
+    PreviewPane(TaskPool& pool, HWND receiver, UINT message = WM_BROWSER_PREVIEW_READY);
+    ~PreviewPane() = default;
+    PreviewPane(const PreviewPane&) = delete;
+    PreviewPane& operator=(const PreviewPane&) = delete;
+
+    // Binds the picture view to the preview window with the button-face background, grey
+    // centred text and the quality options of the settings.
+    void Attach(HWND previewWindow);
+    // The fit and quality options (EnlargeSmall, ShrinkLarge, HighQuality) changed.
+    void SetOptions(bool enlargeSmall, bool shrinkLarge, bool highQuality);
+
+    // Hooks for the preview window's procedure.
+    // WM_PAINT: begins and ends the paint itself.
+    void Paint();
+    // WM_SIZE.
+    void Resize();
+    // WM_BROWSER_PREVIEW_READY: takes ownership of the posted result (lParam).
+    PreviewVerdict OnPreviewReady(LPARAM posted);
+    PreviewVerdict OnPreviewReady(std::unique_ptr<PreviewResult> result);
+
+    // The focused row's decision (the browser's tick calls it with the row's kind and full path).
+    void ShowForRow(PreviewKind kind, const std::wstring& fullPath);
+    // Queues a picture preview of the path (ignored for an empty path).
+    void RequestPreview(const std::wstring& path);
+    // Navigation: no picture, no text, no previewed path.
+    void Clear();
+
+    // Frees the results still queued for a window that is going away; returns how many.
+    static size_t DrainResults(HWND receiver, UINT message = WM_BROWSER_PREVIEW_READY);
+
+    ImageView& View() { return view_; }
+    const ImageView& View() const { return view_; }
+    const std::wstring& PreviewPath() const { return previewPath_; }
+    // Shared with the model and JSON previews: the newest request of any kind silences the rest.
+    const std::shared_ptr<std::atomic<uint64_t>>& Sequence() const { return sequence_; }
+    COLORREF TextColour() const { return textColour_; }
+    bool TextPadded() const { return textPadded_; }
+
+private:
+    void SetTextStyle(COLORREF colour, bool padded);
+
+    TaskPool& pool_;
+    HWND receiver_;
+    UINT message_;
+    ImageView view_;
+    bool shrinkLarge_ = true;
+    std::wstring previewPath_;
+    std::shared_ptr<std::atomic<uint64_t>> sequence_ = std::make_shared<std::atomic<uint64_t>>(0);
+    COLORREF textColour_ = RGB(255, 255, 255);  // the view's own default
+    bool textPadded_ = false;
+};
