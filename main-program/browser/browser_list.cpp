@@ -10,6 +10,7 @@
 
 #include "common/exe_path.h"
 #include "common/image_decoder.h"
+#include "common/log.h"
 #include "common/path_text.h"
 #include "common/settings.h"
 #include "common/text_format.h"
@@ -72,6 +73,7 @@ void BrowserWindow::Navigate(const std::wstring& folder, bool addToHistory) {
     suppressItemChanged_ = false;
 
     SetWindowTextW(address_, folder_.c_str());
+    if (pane_) pane_->Clear();
     if (!rows_.empty()) SelectRow(0);
 
     if (addToHistory) {
@@ -481,10 +483,26 @@ void BrowserWindow::PostTick() {
     tickPosted_ = PostMessageW(hwnd_, WM_BROWSER_TICK, 0, 0) != FALSE;
 }
 
+void BrowserWindow::OnTick() {
+    tickPosted_ = false;
+    int row = FocusedRow();
+    Log(L"tick: focus=%d pending=%zu", row, waitingInfo_.size());
+    if (pane_ && row >= 0 && row < static_cast<int>(rows_.size())) {
+        pane_->ShowForRow(PreviewKindOf(rows_[row]), FullPath(row));
+    }
+    RequestVisibleInfo();
+}
+
 void BrowserWindow::RequestVisibleInfo() {
+    // Only rows near what is on screen: the others ask again when they are painted.
     std::vector<int> waiting;
     waiting.swap(waitingInfo_);
-    for (int row : waiting) RequestInfo(row);
+    int top = ListView_GetTopIndex(list_);
+    int per = ListView_GetCountPerPage(list_);
+    int last = top + (per < 2 ? 3 : per + 2);
+    for (int row : waiting) {
+        if (row >= 0 && row < static_cast<int>(rows_.size()) && row >= top - 2 && row <= last) RequestInfo(row);
+    }
 }
 
 void BrowserWindow::RequestInfo(int row) {

@@ -150,6 +150,8 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     CreateChildren();
     thumbPool_ = std::make_unique<TaskPool>(ThumbnailWorkerCount(std::thread::hardware_concurrency()));
     previewPool_ = std::make_unique<TaskPool>(kPreviewWorkerCount);
+    pane_ = std::make_unique<PreviewPane>(*previewPool_, hwnd_);
+    pane_->Attach(preview_);
     thumbCache_.Open(GetSettings().ThumbSize);
 
     tree_.InsertRoots();
@@ -265,11 +267,26 @@ LRESULT CALLBACK BrowserWindow::StatusProc(HWND hwnd, UINT msg, WPARAM wParam, L
 }
 
 LRESULT CALLBACK BrowserWindow::PreviewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA));
+    PreviewPane* pane = self ? self->pane_.get() : nullptr;
     if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-        EndPaint(hwnd, &ps);
+        if (pane) {
+            pane->Paint();
+        } else {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+            EndPaint(hwnd, &ps);
+        }
+        return 0;
+    }
+    if (msg == WM_SIZE && pane) {
+        pane->Resize();
+        return 0;
+    }
+    if (msg == WM_LBUTTONDBLCLK && self) {
+        // The same rule as "Во весь экран" from the menu bar.
+        SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(IDM_FULL_SCREEN, 0), 0);
         return 0;
     }
     if (msg == WM_ERASEBKGND) return 1;
@@ -693,8 +710,10 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_BROWSER_TICK:
-            tickPosted_ = false;
-            RequestVisibleInfo();
+            OnTick();
+            return 0;
+        case WM_BROWSER_PREVIEW_READY:
+            if (pane_) pane_->OnPreviewReady(lParam);
             return 0;
         case WM_BROWSER_SELECT_NAME:
             if (!selectAfterViewChange_.empty()) SelectName(selectAfterViewChange_);
@@ -760,6 +779,8 @@ void BrowserWindow::OnDestroy() {
     watcher_.Stop();
     thumbPool_->Stop();
     previewPool_->Stop();
+    PreviewPane::DrainResults(hwnd_);
+    if (pane_) pane_->View().ReleaseDevice();
     MSG msg;
     while (PeekMessageW(&msg, hwnd_, WM_BROWSER_INFO_READY, WM_BROWSER_INFO_READY, PM_REMOVE)) {
         std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(msg.lParam));

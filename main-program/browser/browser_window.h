@@ -11,6 +11,7 @@
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
+#include "main-program/browser/preview_pane.h"
 #include "main-program/browser/task_pool.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_slots.h"
@@ -101,6 +102,8 @@ public:
     const std::vector<ListItem>& Rows() const { return rows_; }
     const ThumbSlots& Slots() const { return slots_; }
     const ThumbCache& Cache() const { return thumbCache_; }
+    const PreviewPane* Pane() const { return pane_.get(); }
+    void OnTick();
     const std::vector<std::wstring>& History() const { return history_; }
     size_t HistoryIndex() const { return historyIndex_; }
     const std::wstring& SummaryText() const { return summary_; }
@@ -203,6 +206,7 @@ private:
 
     std::unique_ptr<TaskPool> thumbPool_;
     std::unique_ptr<TaskPool> previewPool_;
+    std::unique_ptr<PreviewPane> pane_;
     FolderWatcher watcher_;
     WatchDebounce debounce_;
 

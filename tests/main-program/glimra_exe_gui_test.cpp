@@ -178,3 +178,29 @@ TEST_F(GlimraExeTest, APlacementOffEveryMonitorFallsBackToTheDefault) {
     PostMessageW(viewer, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(p.Wait(10000), 0);
 }
+
+TEST_F(GlimraExeTest, BackspaceInTheListGoesUpThroughTheShortcutTable) {
+    std::wstring folder = dir_ / L"a";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ChildProgram p(Glimra(), L"\"" + folder + L"\"");
+    HWND browser = p.FindWindowOfClass(kBrowserClass);
+    ASSERT_NE(browser, nullptr);
+    auto waitFor = [&](auto condition) {
+        for (int i = 0; i < 100 && !condition(); ++i) Sleep(50);
+        return condition();
+    };
+    ASSERT_TRUE(waitFor([&] { return ChildText(browser, kAddressId) == folder; }));
+    // In the list the shortcut table turns Backspace into "up".
+    // Real key presses (posted key messages from another process skip the shortcut table here).
+    SetForegroundWindow(browser);
+    Sleep(300);
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = VK_BACK;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+    ASSERT_TRUE(waitFor([&] { return ChildText(browser, kAddressId) == dir_.path(); }));
+    EXPECT_EQ(WindowText(browser), dir_.path() + L" \u2014 ZAV Glimra");
+    PostMessageW(browser, WM_CLOSE, 0, 0);
+    EXPECT_EQ(p.Wait(10000), 0);
+}

@@ -348,3 +348,38 @@ TEST_F(BrowserWindowTest, ThumbnailViewShowsTilesFromTheCacheAndClearsIt) {
     ASSERT_TRUE(PumpUntil([&] { return tiled(L"img2.jpg") && tiled(L"img10.jpg"); }));
     EXPECT_EQ(b.Cache().DataSize(), stored);
 }
+
+namespace {
+std::wstring g_addressWhenClosed;
+}
+
+TEST_F(BrowserWindowTest, ShortcutsStayOutOfTheAddressBar) {
+    BrowserWindow& b = Open(dir_ / L"Отпуск");
+    SetFocus(b.Address());
+    // Through the browser's own message loop, as the keys of a user would go.
+    PostMessageW(b.Address(), WM_KEYDOWN, VK_BACK, 0x000E0001);
+    PostMessageW(b.Address(), WM_CHAR, L'\b', 0x000E0001);
+    SetTimer(b.Window(), 77, 300, [](HWND hwnd, UINT, UINT_PTR, DWORD) {
+        KillTimer(hwnd, 77);
+        g_addressWhenClosed = WindowText(GetDlgItem(hwnd, kAddressId));
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    });
+    b.MessageLoop();
+    EXPECT_EQ(b.Folder(), dir_ / L"Отпуск");  // not up: the key went to the edit
+    EXPECT_EQ(g_addressWhenClosed.find(dir_.path()), 0u);
+}
+
+TEST_F(BrowserWindowTest, ThePreviewFollowsTheFocusedRow) {
+    BrowserWindow& b = Open(dir_.path(), dir_ / L"img2.jpg");
+    ASSERT_NE(b.Pane(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return b.Pane()->View().HasPicture(); }));
+    EXPECT_EQ(b.Pane()->View().PictureWidth(), 64u);
+    b.SelectName(L"notes.txt");
+    ASSERT_TRUE(PumpUntil([&] { return !b.Pane()->View().HasPicture(); }));
+    EXPECT_STREQ(b.Pane()->View().Message().c_str(), L"Не изображение");
+    // Leaving the folder empties the pane.
+    b.SelectName(L"img10.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return b.Pane()->View().HasPicture(); }));
+    b.Navigate(dir_ / L"Отпуск", true);
+    EXPECT_FALSE(b.Pane()->View().HasPicture());
+}
