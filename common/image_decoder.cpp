@@ -1,5 +1,7 @@
 #include "common/image_decoder.h"
 
+#include "common/handles.h"
+
 #include "common/exif_reader.h"
 #include "common/log.h"
 #include "common/svg_renderer.h"
@@ -56,21 +58,6 @@ bool InTable(std::wstring_view path, const std::array<const wchar_t*, N>& table)
 }
 
 bool IsSvgPath(std::wstring_view path) { return EqualsNoCase(FileExtension(path), L".svg"); }
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() {
-        if (valid()) CloseHandle(h_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
 
 FileHandle OpenForReading(const std::wstring& path) {
     return FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

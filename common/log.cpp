@@ -1,5 +1,7 @@
 #include "common/log.h"
 
+#include "common/handles.h"
+
 #include <windows.h>
 
 #include <cstdarg>
@@ -21,21 +23,6 @@ bool ReadLogSwitch() {
 }
 
 // Owns a file handle for the length of one append.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
-
 HANDLE OpenForAppend(const std::wstring& path) {
     // Readers may look at the file while programs run; a second writer (the other program)
     // gets a sharing violation for the few microseconds the file is open, so it tries again

@@ -1,5 +1,7 @@
 #include "main-program/browser/folder_reader.h"
 
+#include "common/handles.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -8,21 +10,6 @@
 #include "common/image_decoder.h"
 
 namespace {
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE h) : h_(h) {}
-    ~FindHandle() {
-        if (valid()) FindClose(h_);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 

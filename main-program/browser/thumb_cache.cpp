@@ -1,5 +1,7 @@
 #include "main-program/browser/thumb_cache.h"
 
+#include "common/handles.h"
+
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -15,21 +17,6 @@ namespace {
 
 constexpr uint64_t kKeySeed = 0x14650FB0739D0383ull;
 constexpr uint64_t kKeyPrime = 0x100000001B3ull;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() {
-        if (valid()) CloseHandle(h_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
 
 bool FileSizeOf(HANDLE file, uint64_t& size) {
     LARGE_INTEGER li{};

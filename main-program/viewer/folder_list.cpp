@@ -5,33 +5,22 @@
 
 #include <algorithm>
 
+#include "common/handles.h"
 #include "common/image_decoder.h"
 #include "common/path_text.h"
-
-namespace {
-
-struct FindHandle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    ~FindHandle() {
-        if (h != INVALID_HANDLE_VALUE) FindClose(h);
-    }
-};
-
-}  // namespace
 
 std::vector<std::wstring> BuildFolderList(const std::wstring& folder, bool showHidden) {
     std::vector<std::wstring> names;
     if (folder.empty()) return names;
     WIN32_FIND_DATAW data;
-    FindHandle find;
-    find.h = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                              FIND_FIRST_EX_LARGE_FETCH);
-    if (find.h == INVALID_HANDLE_VALUE) return names;
+    FindHandle find(FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.valid()) return names;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // also skips "." and ".."
         if (!showHidden && (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) continue;
         if (IsImageFile(data.cFileName)) names.emplace_back(data.cFileName);
-    } while (FindNextFileW(find.h, &data));
+    } while (FindNextFileW(find.get(), &data));
     SortNatural(names);
     return names;
 }
