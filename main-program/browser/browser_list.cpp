@@ -555,7 +555,9 @@ void BrowserWindow::OnEndLabelEdit(NMLVDISPINFOW* info) {
     std::wstring to = JoinPath(folder_, name);
     if (MoveFileW(from.c_str(), to.c_str())) {
         if (item.isFolder) tree_.RebuildNode(folder_);
-        selectAfterViewChange_ = name;
+        pendingReselect_ = SaveSelection();
+        pendingReselect_.name = name;
+        pendingReselect_.valid = true;
         PostMessageW(hwnd_, WM_BROWSER_RESTORE_SELECTION, 0, 0);
         return;
     }
@@ -828,6 +830,53 @@ void BrowserWindow::OnCommand(int id) {
         default:
             return;
     }
+}
+
+SavedSelection BrowserWindow::SaveSelection() const {
+    SavedSelection saved;
+    int row = FirstSelectedFile();
+    if (row < 0) return saved;
+    saved.name = rows_[row].name;
+    saved.top = ListView_GetTopIndex(list_);
+    saved.offset = row - saved.top;
+    POINT origin{};
+    ListView_GetOrigin(list_, &origin);
+    saved.originX = origin.x;
+    saved.originY = origin.y;
+    saved.valid = true;
+    return saved;
+}
+
+void BrowserWindow::RestoreSelection(const SavedSelection& saved) {
+    if (!saved.valid || rows_.empty()) return;
+    int row = FindName(rows_, saved.name);
+    if (row >= 0) {
+        SelectRow(row, false);
+        int mode = GetSettings().ViewMode;
+        if (mode == 2) {
+            POINT origin{};
+            ListView_GetOrigin(list_, &origin);
+            ListView_Scroll(list_, 0, saved.originY - origin.y);
+            ListView_EnsureVisible(list_, row, TRUE);
+        } else if (mode == 1) {
+            RECT item{};
+            RECT client{};
+            GetClientRect(list_, &client);
+            int rowHeight = ListView_GetItemRect(list_, 0, &item, LVIR_BOUNDS) ? item.bottom - item.top : 0;
+            int columns = ListModeColumnShift(saved.top, ListView_GetTopIndex(list_), client.bottom, rowHeight);
+            if (columns != 0) ListView_Scroll(list_, columns * (item.right - item.left), 0);
+            ListView_EnsureVisible(list_, row, TRUE);
+        } else {
+            ListView_EnsureVisible(list_, row, FALSE);
+            RECT item{};
+            int rowHeight = ListView_GetItemRect(list_, 0, &item, LVIR_BOUNDS) ? item.bottom - item.top : 0;
+            if (rowHeight > 0) {
+                int delta = RestoredTopRow(row, saved.offset) - ListView_GetTopIndex(list_);
+                if (delta != 0) ListView_Scroll(list_, 0, delta * rowHeight);
+            }
+        }
+    }
+    SetFocus(list_);
 }
 
 void BrowserWindow::StartRename(int row) {

@@ -722,9 +722,8 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_BROWSER_RESTORE_SELECTION:
             Reload();
-            if (!selectAfterViewChange_.empty()) SelectName(selectAfterViewChange_);
-            selectAfterViewChange_.clear();
-            SetFocus(list_);
+            RestoreSelection(pendingReselect_);
+            pendingReselect_ = SavedSelection{};
             return 0;
         case WM_BROWSER_FOLDER_CHANGED:
             OnFolderChanged();

@@ -12,6 +12,7 @@
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
 #include "main-program/browser/preview_pane.h"
+#include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/task_pool.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_slots.h"
@@ -170,6 +171,8 @@ private:
     void BringToFront();
     void CopyPathToClipboard();
     void StartRename(int row);
+    SavedSelection SaveSelection() const;
+    void RestoreSelection(const SavedSelection& saved);
     void NewFolder();
     void SetListCount(bool keepScroll);
 
@@ -217,6 +220,7 @@ private:
     bool editRequested_ = false;
     int rangeAnchor_ = -1;  // thumbnail view: where a Shift selection started  // only F2 and a new folder start the name editor
     std::wstring selectAfterViewChange_;
+    SavedSelection pendingReselect_;  // restored after the reload that follows a rename
     std::wstring summary_;
     std::wstring description_;
     std::wstring focusedName_;

@@ -383,3 +383,26 @@ TEST_F(BrowserWindowTest, ThePreviewFollowsTheFocusedRow) {
     b.Navigate(dir_ / L"Отпуск", true);
     EXPECT_FALSE(b.Pane()->View().HasPicture());
 }
+
+TEST_F(BrowserWindowTest, RenameKeepsTheRowWhereItWasOnScreen) {
+    for (int i = 0; i < 100; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"f%03d.txt", i);
+        MakeFile(dir_ / name, 1);
+    }
+    BrowserWindow& b = Open(dir_.path(), dir_ / L"f050.txt");
+    ListView_Scroll(b.List(), 0, 0);
+    int top = ListView_GetTopIndex(b.List());
+    int row = b.FocusedRow();
+    ASSERT_GT(row - top, 0);
+    NMLVDISPINFOW info{};
+    info.hdr.hwndFrom = b.List();
+    info.hdr.idFrom = kListId;
+    info.hdr.code = LVN_ENDLABELEDITW;
+    info.item.iItem = row;
+    info.item.pszText = const_cast<wchar_t*>(L"f050a.txt");
+    SendMessageW(b.Window(), WM_NOTIFY, kListId, reinterpret_cast<LPARAM>(&info));
+    ASSERT_TRUE(PumpUntil([&] { return FocusedName() == L"f050a.txt"; }));
+    EXPECT_EQ(b.FocusedRow(), row);
+    EXPECT_EQ(ListView_GetTopIndex(b.List()), top);
+}
