@@ -430,9 +430,10 @@ void BrowserWindow::RequestThumb(int index) {
     job.size = GetSettings().ThumbSize;
     job.stamp = ThumbStamp(row.modified, row.isVideo && !row.isPicture);
     job.fileSize = row.size;
-    // Comic pages, drawing previews and video frames arrive with their own producers; until then
-    // those rows get their document card through an empty result.
-    bool producible = row.isPicture;
+    job.isVideo = row.isVideo && !row.isPicture;
+    // Comic pages and drawing previews arrive with their own producers; until then those rows
+    // get their document card through an empty result.
+    bool producible = row.isPicture || job.isVideo;
     HWND window = hwnd_;
     std::wstring name = row.name;
     ThumbCache* cache = &thumbCache_;

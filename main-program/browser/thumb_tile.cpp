@@ -1,5 +1,7 @@
 #include "main-program/browser/thumb_tile.h"
 
+#include "main-program/browser/shell_thumbnail.h"
+
 #include <commctrl.h>
 #include <commoncontrols.h>
 #include <shellapi.h>
@@ -446,7 +448,9 @@ bool MakeThumbnailTile(const ThumbJobInput& job, ThumbCache* cache, TilePixels& 
     LoadedImage source;
     bool found = useCache && cache->Lookup(job.path, job.stamp, job.fileSize, source);
     if (!found) {
-        if (!DecodeThumbnail(job.path, job.size, source) || !source.bitmap) return false;
+        bool produced = job.isVideo ? ShellThumbnail(job.path, job.size, source)
+                                    : DecodeThumbnail(job.path, job.size, source);
+        if (!produced || !source.bitmap) return false;
         if (useCache) cache->Store(job.path, job.stamp, job.fileSize, source);
     }
     TilePixels fitted;

@@ -113,6 +113,7 @@ struct ThumbJobInput {
     int size = 0;           // tile size
     uint64_t stamp = 0;     // ThumbStamp of the row
     uint64_t fileSize = 0;  // bytes
+    bool isVideo = false;   // the picture comes from the shell's thumbnail of the file
 };
 // The worker's job for a picture: the cached reduced picture when there is one, else the decoded
 // file (then stored); fitted and laid on its mat. False when no picture could be produced.

@@ -406,3 +406,23 @@ TEST_F(BrowserWindowTest, RenameKeepsTheRowWhereItWasOnScreen) {
     EXPECT_EQ(b.FocusedRow(), row);
     EXPECT_EQ(ListView_GetTopIndex(b.List()), top);
 }
+
+TEST_F(BrowserWindowTest, AVideoGetsTheShellsThumbnailOrItsCard) {
+    GetSettings().ViewMode = 2;
+    GetSettings().TreeWidth = 100;
+    GetSettings().PreviewWidth = 120;
+    MakeFile(dir_ / L"clip.mp4", 100);  // whatever the shell makes of it, the row gets a tile
+    BrowserWindow& b = Open(dir_.path(), dir_ / L"clip.mp4");
+    InvalidateRect(b.List(), nullptr, TRUE);
+    UpdateWindow(b.List());
+    auto row = [&] {
+        for (const ListItem& r : b.Rows())
+            if (r.name == L"clip.mp4") return r;
+        return ListItem{};
+    };
+    ASSERT_TRUE(PumpUntil([&] { return row().thumbSlot >= 0; }));
+    int64_t entry = b.Slots().Entry(static_cast<size_t>(row().thumbSlot));
+    EXPECT_TRUE(entry == ThumbSlots::kReserved || entry >= 0) << entry;  // the card, or a tile of its own
+    // The video's record carries both stamp tags.
+    EXPECT_NE(ThumbStamp(row().modified, true), ThumbStamp(row().modified, false));
+}
