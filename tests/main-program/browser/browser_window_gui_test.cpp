@@ -426,3 +426,41 @@ TEST_F(BrowserWindowTest, AVideoGetsTheShellsThumbnailOrItsCard) {
     // The video's record carries both stamp tags.
     EXPECT_NE(ThumbStamp(row().modified, true), ThumbStamp(row().modified, false));
 }
+
+TEST_F(BrowserWindowTest, EditingAPictureWithoutTheEditorBesideTheProgramWarns) {
+    BrowserWindow& b = Open(dir_.path(), dir_ / L"img2.jpg");
+    MessageBoxAnswerer answer(IDOK);
+    Command(IDM_EDIT_PICTURE);
+    EXPECT_EQ(answer.Text(), L"Не найден ZAV-Retusa.exe.\nОн должен лежать в одной папке с программой.");
+    b.SelectName(L"notes.txt");
+    MessageBoxAnswerer video(IDOK);
+    Command(IDM_EDIT_VIDEO);
+    EXPECT_EQ(video.Text(), L"Не найден ZAV-Klipora.exe.\nОн должен лежать в одной папке с программой.");
+}
+
+TEST_F(BrowserWindowTest, TheShownFolderDeletedByAnotherProgramEmptiesTheList) {
+    BrowserWindow& b = Open(dir_ / L"Отпуск\\День 2");
+    MakeFile(dir_ / L"Отпуск\\День 2\\x.txt", 1);
+    ASSERT_TRUE(PumpUntil([&] { return Names().size() == 2; }, 5000));
+    DeleteFileW((dir_ / L"Отпуск\\День 2\\x.txt").c_str());
+    ASSERT_TRUE(RemoveDirectoryW((dir_ / L"Отпуск\\День 2").c_str()));
+    b.RefreshFolder();  // what the next change notification or F5 does
+    EXPECT_TRUE(Names().empty() || Names() == std::vector<std::wstring>{L".."});
+    Command(IDM_UP);
+    EXPECT_EQ(b.Folder(), dir_ / L"Отпуск");
+}
+
+TEST_F(BrowserWindowTest, PlacementAndPaneWidthsAreSavedOnClose) {
+    BrowserWindow& b = Open(dir_.path());
+    SetWindowPos(b.Window(), nullptr, 40, 50, 900, 650, SWP_NOZORDER);
+    SendMessageW(b.Window(), WM_BROWSER_SPLITTER_MOVED, kLeftSplitterId, 180);
+    DestroyWindow(b.Window());
+    Settings saved;
+    saved.Load();
+    EXPECT_EQ(saved.WinX, 40);
+    EXPECT_EQ(saved.WinY, 50);
+    EXPECT_EQ(saved.WinW, 900);
+    EXPECT_EQ(saved.WinH, 650);
+    EXPECT_EQ(saved.TreeWidth, 180);
+    EXPECT_EQ(saved.LastFolder, dir_.path());
+}
