@@ -68,7 +68,7 @@ void BrowserWindow::Navigate(const std::wstring& folder, bool addToHistory) {
     suppressItemChanged_ = true;
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
-    ListView_RedrawItems(list_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
+    RepaintAllRows();
     ListView_EnsureVisible(list_, 0, FALSE);
     suppressItemChanged_ = false;
 
@@ -234,9 +234,15 @@ bool BrowserWindow::SelectName(const std::wstring& name) {
     return true;
 }
 
+void BrowserWindow::RepaintAllRows() {
+    // The list is virtual: only the rows on screen exist to be drawn, so invalidating the client
+    // repaints all of them without visiting every row of a large folder.
+    InvalidateRect(list_, nullptr, FALSE);
+}
+
 void BrowserWindow::SetListCount(bool keepScroll) {
     ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), keepScroll ? LVSICF_NOSCROLL : 0);
-    if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
+    RepaintAllRows();
 }
 
 void BrowserWindow::SortRows() {
@@ -299,7 +305,7 @@ void BrowserWindow::ApplyViewMode() {
         row.thumbRequested = false;
     }
     if (mode == 1) FitNameColumnInListMode();
-    if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
+    RepaintAllRows();
     SendMessageW(toolbar_, TB_CHECKBUTTON, ViewModeCommand(mode), TRUE);
     InvalidateRect(list_, nullptr, TRUE);
 }
@@ -475,7 +481,7 @@ void BrowserWindow::OnThumbReady(ThumbResult& result) {
 void BrowserWindow::ClearThumbnailCache() {
     thumbCache_.Clear();
     ResetThumbnails();
-    if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
+    RepaintAllRows();
     MessageBoxW(hwnd_, L"Кэш миниатюр очищен.", kProgramName, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -627,7 +633,7 @@ void BrowserWindow::RefreshFolder() {
     }
     suppressItemChanged_ = false;
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-    if (!rows_.empty()) ListView_RedrawItems(list_, 0, static_cast<int>(rows_.size()) - 1);
+    RepaintAllRows();
     InvalidateRect(list_, nullptr, FALSE);
     FitNameColumnInListMode();
     UpdateStatus();

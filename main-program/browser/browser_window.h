@@ -175,6 +175,7 @@ private:
     void RestoreSelection(const SavedSelection& saved);
     void NewFolder();
     void SetListCount(bool keepScroll);
+    void RepaintAllRows();
 
     HWND hwnd_ = nullptr;
     HWND toolbar_ = nullptr;
