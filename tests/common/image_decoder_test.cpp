@@ -16,6 +16,7 @@
 #include "common/com_init.h"
 #include "common/image_decoder.h"
 #include "common/log.h"
+#include "tests/support/child_run.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -488,27 +489,6 @@ TEST(DecoderLogChild, DecodesTheProbe) {
 }
 
 // This process's environment with the two variables set (any inherited ZAV_LOG replaced).
-std::vector<wchar_t> ChildEnvironment(const std::wstring& probe) {
-    std::vector<wchar_t> block;
-    if (wchar_t* strings = GetEnvironmentStringsW()) {
-        for (const wchar_t* p = strings; *p; p += wcslen(p) + 1) {
-            const std::wstring entry(p);
-            if (_wcsnicmp(entry.c_str(), L"ZAV_LOG=", 8) == 0 || _wcsnicmp(entry.c_str(), L"ZAV_DECODER_LOG_PROBE=", 22) == 0) {
-                continue;
-            }
-            block.insert(block.end(), entry.begin(), entry.end());
-            block.push_back(L'\0');
-        }
-        FreeEnvironmentStringsW(strings);
-    }
-    for (const std::wstring& entry : {std::wstring(L"ZAV_LOG=1"), L"ZAV_DECODER_LOG_PROBE=" + probe}) {
-        block.insert(block.end(), entry.begin(), entry.end());
-        block.push_back(L'\0');
-    }
-    block.push_back(L'\0');
-    return block;
-}
-
 std::wstring ReadUtf16File(const std::wstring& path) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -540,22 +520,9 @@ TEST(DecoderLog, WritesTimingLines) {
     ASSERT_TRUE(CopyFixture(L"orient-6.jpg", folder.path(), name));
     const std::wstring probe = folder / name;
 
-    wchar_t exe[MAX_PATH] = {};
-    ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
-    std::wstring commandLine = L"\"" + std::wstring(exe) + L"\" --gtest_filter=DecoderLogChild.DecodesTheProbe";
-    std::vector<wchar_t> environment = ChildEnvironment(probe);
-    STARTUPINFOW si{sizeof(si)};
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                               environment.data(), nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-    const DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
-    ASSERT_EQ(waited, WAIT_OBJECT_0);
-    ASSERT_EQ(code, 0u);
+    ASSERT_EQ(RunTestInChild(L"DecoderLogChild.DecodesTheProbe", {L"ZAV_LOG=1", L"ZAV_DECODER_LOG_PROBE=" + probe},
+                             60000),
+              0);
 
     // Other programs append to the same log at the same time: look only at lines about the probe.
     const std::wstring log = ReadUtf16File(LogFilePath());

@@ -19,6 +19,7 @@
 #include "common/com_init.h"
 #include "common/log.h"
 #include "main-program/browser/task_pool.h"
+#include "tests/support/child_run.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -423,32 +424,6 @@ TEST(PreviewBurstChild, RequestsEveryPicture) {
     EXPECT_EQ(world.pane().View().PictureWidth(), 64u);
 }
 
-std::vector<wchar_t> BurstEnvironment(const std::wstring& folder, const std::wstring& temp) {
-    std::vector<wchar_t> block;
-    auto replaced = [](const std::wstring& entry) {
-        for (const wchar_t* name : {L"ZAV_LOG=", L"TMP=", L"TEMP=", L"ZAV_PREVIEW_BURST_FOLDER="}) {
-            if (_wcsnicmp(entry.c_str(), name, wcslen(name)) == 0) return true;
-        }
-        return false;
-    };
-    if (wchar_t* strings = GetEnvironmentStringsW()) {
-        for (const wchar_t* p = strings; *p; p += wcslen(p) + 1) {
-            const std::wstring entry(p);
-            if (replaced(entry)) continue;
-            block.insert(block.end(), entry.begin(), entry.end());
-            block.push_back(L'\0');
-        }
-        FreeEnvironmentStringsW(strings);
-    }
-    for (const std::wstring& entry : {std::wstring(L"ZAV_LOG=1"), L"TMP=" + temp, L"TEMP=" + temp,
-                                      std::wstring(kBurstFolderVariable) + L"=" + folder}) {
-        block.insert(block.end(), entry.begin(), entry.end());
-        block.push_back(L'\0');
-    }
-    block.push_back(L'\0');
-    return block;
-}
-
 // The log's messages (the text after "%8u [%04u] ").
 std::vector<std::wstring> LogMessages(const std::wstring& path) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
@@ -482,22 +457,13 @@ TEST(PreviewBurst, ShowsOnlyTheLastPicture) {
     const wchar_t* colours[] = {L"viewer\\red.jpg", L"viewer\\green.jpg", L"viewer\\blue.jpg"};
     for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(CopyFixture(colours[i % 3], pictures, BurstName(i)));
 
-    wchar_t exe[MAX_PATH] = {};
-    ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
-    std::wstring commandLine = L"\"" + std::wstring(exe) + L"\" --gtest_filter=PreviewBurstChild.RequestsEveryPicture";
-    std::vector<wchar_t> environment = BurstEnvironment(pictures, temp);
-    STARTUPINFOW si{sizeof(si)};
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                               environment.data(), nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-    const DWORD waited = WaitForSingleObject(pi.hProcess, 90000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
-    ASSERT_EQ(waited, WAIT_OBJECT_0);
-    ASSERT_EQ(code, 0u) << "the child's own checks failed";
+    // A private temporary folder gives the child a log file of its own.
+    ASSERT_EQ(RunTestInChild(L"PreviewBurstChild.RequestsEveryPicture",
+                             {L"ZAV_LOG=1", L"TMP=" + temp, L"TEMP=" + temp,
+                              std::wstring(kBurstFolderVariable) + L"=" + pictures},
+                             90000),
+              0)
+        << "the child's own checks failed";
 
     const std::wstring last = pictures + L"\\" + BurstName(kBurst - 1);
     int requests = 0, skips = 0, skips2 = 0, loaded = 0, shown = 0, otherPath = 0, oldGeneration = 0, failed = 0;
