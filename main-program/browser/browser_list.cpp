@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "common/exe_path.h"
+#include "common/foreground.h"
 #include "common/image_decoder.h"
 #include "common/log.h"
 #include "common/path_text.h"
@@ -175,16 +176,7 @@ void BrowserWindow::OnShowFile(std::wstring path) {
     SetFocus(list_);
 }
 
-void BrowserWindow::BringToFront() {
-    HWND foreground = GetForegroundWindow();
-    DWORD ours = GetCurrentThreadId();
-    DWORD theirs = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
-    bool attached = theirs && theirs != ours && AttachThreadInput(ours, theirs, TRUE);
-    BringWindowToTop(hwnd_);
-    SetForegroundWindow(hwnd_);
-    SetActiveWindow(hwnd_);
-    if (attached) AttachThreadInput(ours, theirs, FALSE);
-}
+void BrowserWindow::BringToFront() { TakeForeground(hwnd_, HWND_TOP); }
 
 // ---------------------------------------------------------------------------------------------
 // Rows and selection

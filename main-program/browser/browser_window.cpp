@@ -551,12 +551,15 @@ void BrowserWindow::Layout() {
     place(updateButton_, l.updateButton);
     treeWidth_ = l.treeWidth;
     previewWidth_ = l.previewWidth;
-    if (!GetSettings().ColumnsCustom && l.list.width > kAutoColumnsMinListWidth && GetSettings().ViewMode == 0) {
-        ListView_SetColumnWidth(list_, 1, 100);
-        ListView_SetColumnWidth(list_, 2, 150);
-        ListView_SetColumnWidth(list_, 3, 170);
-        ListView_SetColumnWidth(list_, 0, std::max(l.list.width - 420 - GetSystemMetrics(SM_CXVSCROLL) - 6, 120));
+    if (std::optional<AutoColumnWidths> columns = FitColumns(l.list.width, GetSystemMetrics(SM_CXVSCROLL),
+                                                             GetSettings().ColumnsCustom, GetSettings().ViewMode == 0)) {
+        ListView_SetColumnWidth(list_, 1, columns->size);
+        ListView_SetColumnWidth(list_, 2, columns->modified);
+        ListView_SetColumnWidth(list_, 3, columns->imageProperties);
+        ListView_SetColumnWidth(list_, 0, columns->name);
     }
+    addressFrame_ = l.addressFrame;
+    separatorLine_ = l.separatorLine;
     RECT strip{0, 0, rc.right, l.contentTop};
     InvalidateRect(hwnd_, &strip, TRUE);
     RECT margin{0, l.contentTop, kTreeLeftMargin, rc.bottom};
@@ -567,24 +570,20 @@ void BrowserWindow::Layout() {
 void BrowserWindow::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
-    RECT rc;
-    GetClientRect(hwnd_, &rc);
     FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_WINDOW));
-    RECT edit;
-    GetWindowRect(address_, &edit);
-    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&edit), 2);
-    // The rounded frame around the address edit, and the line under the band.
-    RECT frame{10, edit.top - 5, std::max<LONG>(rc.right - 10, 120), edit.top + 21};
+    // The rounded frame around the address edit, and the line under the band, where the last
+    // layout put them.
+    const LayoutBox& frame = addressFrame_;
     HBRUSH fill = CreateSolidBrush(kAddressFill);
     HPEN outline = CreatePen(PS_SOLID, 1, kAddressOutline);
     HGDIOBJ oldBrush = SelectObject(dc, fill);
     HGDIOBJ oldPen = SelectObject(dc, outline);
-    RoundRect(dc, frame.left, frame.top, frame.right, frame.bottom, 10, 10);
+    RoundRect(dc, frame.x, frame.y, frame.right(), frame.bottom(), 10, 10);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(fill);
     DeleteObject(outline);
-    RECT line{0, frame.bottom + 4, rc.right, frame.bottom + 5};
+    RECT line{separatorLine_.x, separatorLine_.y, separatorLine_.right(), separatorLine_.bottom()};
     HBRUSH lineBrush = CreateSolidBrush(kSeparatorLine);
     FillRect(dc, &line, lineBrush);
     DeleteObject(lineBrush);
@@ -682,12 +681,12 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_BROWSER_SPLITTER_MOVED: {
             RECT rc;
             GetClientRect(hwnd_, &rc);
-            int x = static_cast<int>(lParam);
-            if (static_cast<int>(wParam) == kLeftSplitterId) {
-                treeWidth_ = x;
-            } else {
-                previewWidth_ = rc.right - x - kSplitterWidth;
-            }
+            BrowserSplitter which =
+                static_cast<int>(wParam) == kLeftSplitterId ? BrowserSplitter::Left : BrowserSplitter::Right;
+            PaneWidths widths =
+                DragSplitter(which, static_cast<int>(lParam), rc.right, {treeWidth_, previewWidth_});
+            treeWidth_ = widths.tree;
+            previewWidth_ = widths.preview;
             Layout();
             return 0;
         }

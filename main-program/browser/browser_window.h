@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main-program/browser/browser_layout.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
@@ -214,6 +215,8 @@ private:
     FolderWatcher watcher_;
     WatchDebounce debounce_;
 
+    LayoutBox addressFrame_;  // painted by the main window, placed by the layout
+    LayoutBox separatorLine_;
     int treeWidth_ = 230;
     int previewWidth_ = 460;
     bool tickPosted_ = false;
