@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/exe_path.h"
+#include "common/foreground.h"
 #include "common/icon_font.h"
 #include "common/path_text.h"
 #include "common/settings.h"
@@ -587,6 +588,8 @@ void ViewerWindow::BuildList() {
     listBuilt_ = true;
 }
 
+// Shows the current path from the cache when it is there (a GIF is also asked for again, as only a
+// current-picture decode brings its animation), else asks the loader for it.
 void ViewerWindow::ShowCurrent() {
     StopAnimation();
     if (LoadedImagePtr cached = cache_.Find(currentPath_)) {
@@ -601,18 +604,15 @@ void ViewerWindow::ShowIndex(size_t index) {
     if (index >= list_.size()) return;
     index_ = index;
     currentPath_ = folder_ + L"\\" + list_[index];
-    if (LoadedImagePtr cached = cache_.Find(currentPath_)) {
-        StopAnimation();
-        view_.SetImage(*cached);
-        UpdateTitle();
-        PreloadNeighbours();
-        // The still came from the cache; the animation only comes with a current-picture decode.
-        if (EndsWithNoCase(currentPath_, L".gif")) RequestDecode(currentPath_, false);
+    bool cached = cache_.Find(currentPath_) != nullptr;
+    if (cached) {
+        ShowCurrent();
     } else {
         // The previous picture stays on screen until this one arrives.
         RequestDecode(currentPath_, false);
-        UpdateTitle();
     }
+    UpdateTitle();
+    if (cached) PreloadNeighbours();
 }
 
 ViewerWindow::After ViewerWindow::Step(int delta) {
@@ -710,14 +710,8 @@ ViewerWindow::After ViewerWindow::DeleteCurrent() {
 }
 
 void ViewerWindow::BringBackToFront() {
-    // The shell may have taken the foreground; join the foreground thread's input to take it back.
-    HWND foreground = GetForegroundWindow();
-    DWORD ours = GetCurrentThreadId();
-    DWORD theirs = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
-    bool attached = theirs && theirs != ours && AttachThreadInput(ours, theirs, TRUE);
-    SetWindowPos(hwnd_, windowed_ ? HWND_TOP : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetForegroundWindow(hwnd_);
-    if (attached) AttachThreadInput(ours, theirs, FALSE);
+    // The shell may have taken the foreground during the delete.
+    TakeForeground(hwnd_, windowed_ ? HWND_TOP : HWND_TOPMOST);
     if (markedFullscreen_) MarkFullscreen(true);
 }
 
