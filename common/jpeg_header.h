@@ -1,0 +1,30 @@
+#pragma once
+// The frame header of a JPEG held in memory: its declared width and height, read from the
+// start-of-frame marker without decoding anything. Used to answer size questions and to refuse
+// oversized frames before any decoder is created (on some platforms creating the decoder already
+// decodes the whole picture).
+//
+// The bytes come from files of any origin: every length is checked against the data, the walk
+// is bounded by the data's size, and nothing here allocates.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace Jpeg {
+
+struct FrameHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;       // 0 when the frame declares its height later (DNL marker)
+    uint8_t components = 0;
+    uint8_t precision = 0;
+    bool progressive = false;
+    size_t headerEnd = 0;      // bytes of the file up to the end of the frame header
+};
+
+// Walks the marker segments from SOI to the first start-of-frame marker (SOF0..SOF15 less DHT,
+// JPG and DAC). False when the data is not a JPEG, ends before the frame header, or reaches the
+// image data first. When false and `needed` is not null, *needed tells how many bytes would hold
+// the next segment (0 when more bytes cannot help).
+bool ReadFrameHeader(std::span<const uint8_t> jpeg, FrameHeader& out, size_t* needed = nullptr);
+
+}  // namespace Jpeg
