@@ -62,11 +62,17 @@ TEST(JpegHeader, TellsHowManyBytesACutHeaderNeeds) {
     size_t needed = 0;
     EXPECT_FALSE(Jpeg::ReadFrameHeader(cut, header, &needed));
     EXPECT_EQ(needed, 4u + 60002u);
-    Bytes more(jpeg.begin(), jpeg.begin() + needed);
-    EXPECT_FALSE(Jpeg::ReadFrameHeader(more, header, &needed));
-    EXPECT_GT(needed, more.size());
-    Bytes whole(jpeg.begin(), jpeg.begin() + needed);
-    EXPECT_TRUE(Jpeg::ReadFrameHeader(whole, header, &needed));
+    // Growing the bytes to what each answer asks for reaches the frame in a few steps.
+    int steps = 0;
+    Bytes part;
+    do {
+        ASSERT_GT(needed, part.size());
+        ASSERT_LE(needed, jpeg.size());
+        part.assign(jpeg.begin(), jpeg.begin() + needed);
+        ASSERT_LT(++steps, 5);
+    } while (!Jpeg::ReadFrameHeader(part, header, &needed));
+    EXPECT_EQ(header.width, 640u);
+    EXPECT_EQ(part.size(), header.headerEnd);
 }
 
 TEST(JpegHeader, RefusesHostileStreams) {
