@@ -514,8 +514,8 @@ TEST_F(ThumbCacheTest, ClearWhileAReaderHoldsTheDataFile) {
     EXPECT_FALSE(cache.Lookup(photo_, stamp_, 1, found));
 }
 
-// Workers look up while the user clears: every Clear leaves no stored bytes behind, whatever the
-// lookups were doing at that moment.
+// Workers look up while the user clears: every Clear deletes both files, whatever the lookups
+// were doing at that moment.
 TEST_F(ThumbCacheTest, ClearWhileLookupsRun) {
     ThumbCache cache(folder_);
     ASSERT_TRUE(cache.Open(128));
@@ -539,8 +539,8 @@ TEST_F(ThumbCacheTest, ClearWhileLookupsRun) {
     int leftovers = 0;
     for (int round = 0; round < 150; ++round) {
         cache.Clear();
-        const bool exists = Exists(folder_ + L"\\t128.dat");
-        if (cache.DataSize() != 0 || (exists && !ReadAll(folder_ + L"\\t128.dat").empty())) ++leftovers;
+        // Deleted, not merely emptied: the readers share deletion.
+        if (cache.DataSize() != 0 || Exists(folder_ + L"\\t128.dat") || Exists(folder_ + L"\\t128.idx")) ++leftovers;
         for (const auto& p : paths) cache.Store(p, stamp_, 1, Solid(100, 100, 0xFF808080));
     }
     stop = true;
