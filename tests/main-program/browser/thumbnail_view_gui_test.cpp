@@ -370,7 +370,19 @@ TEST_F(ThumbnailViewTest, ATileSizeChangeWhileTilesAreOnTheirWayKeepsEveryTileOn
     }
     BrowserWindow& b = Open(dir_.path());
     ClearCache();
+    PumpFor(300);
+    ListView_EnsureVisible(b.List(), kCount, FALSE);  // rows that have not asked yet
     Repaint();  // the visible rows ask for 64-pixel tiles ...
+    // ... and their results wait in the queue, not taken yet.
+    MSG waiting;
+    for (int i = 0; i < 200 && !PeekMessageW(&waiting, b.Window(), WM_BROWSER_THUMB_READY, WM_BROWSER_THUMB_READY,
+                                             PM_NOREMOVE); ++i) {
+        Sleep(50);
+    }
+    Sleep(500);
+    const bool resultsWaiting =
+        PeekMessageW(&waiting, b.Window(), WM_BROWSER_THUMB_READY, WM_BROWSER_THUMB_READY, PM_NOREMOVE) != FALSE;
+    std::printf("tiles of the old size waiting: %s\n", resultsWaiting ? "yes" : "no");
     GetSettings().ThumbSize = 96;
     Command(IDM_VIEW_THUMBNAILS);  // ... and the view is rebuilt for 96 before any arrives
     Repaint();
@@ -385,11 +397,15 @@ TEST_F(ThumbnailViewTest, ATileSizeChangeWhileTilesAreOnTheirWayKeepsEveryTileOn
     ASSERT_TRUE(ImageList_GetIconSize(Tiles(), &cx, &cy));
     EXPECT_EQ(cx, 96);
     EXPECT_EQ(static_cast<size_t>(ImageList_GetImageCount(Tiles())), b.Slots().Size());
-    for (int row : shown) {
-        if (row == 0) continue;
+    // Every row that shows an image, wherever it is, shows its own picture at the new size.
+    int checked = 0;
+    for (int row = 1; row <= kCount; ++row) {
+        if (ShownImage(row) < 0) continue;
+        ++checked;
         const int i = std::stoi(b.Rows()[row].name.substr(1, 3));
         EXPECT_TRUE(ColourNear(TileCentre(row), ColourOf(i), 7)) << b.Rows()[row].name;
     }
+    EXPECT_GE(checked, static_cast<int>(shown.size()) - 1);
 }
 
 TEST_F(ThumbnailViewTest, LeavingTheThumbnailViewFreesTheTiles) {
