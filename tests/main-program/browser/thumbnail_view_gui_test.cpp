@@ -422,3 +422,43 @@ TEST_F(ThumbnailViewTest, LeavingTheThumbnailViewFreesTheTiles) {
     ASSERT_TRUE(PumpUntil([&] { return TileCentre(RowOf(L"a.jpg")) != CLR_INVALID; }));
     EXPECT_TRUE(ColourNear(TileCentre(RowOf(L"a.jpg")), RGB(255, 0, 0), 40));
 }
+
+// A small tile on a large monitor: more rows on screen than the recycling limit. Every row keeps
+// its tile; none is recycled while it is shown (it would ask again at once, for ever).
+TEST_F(ThumbnailViewTest, MoreTilesOnScreenThanTheRecyclingLimitStayPut) {
+    GetSettings().WinX = 0;
+    GetSettings().WinY = 0;
+    GetSettings().WinW = 3400;
+    GetSettings().WinH = 2800;
+    const int kCount = 700;
+    for (int i = 0; i < kCount; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"p%03d.bmp", i);
+        WriteBmp(dir_ / name, ColourOf(i));
+    }
+    BrowserWindow& b = Open(dir_.path());
+    const std::vector<int> shown = RowsOnScreen();
+    if (shown.size() <= ThumbSlots::kRecycleLimit) {
+        GTEST_SKIP() << "the window here shows only " << shown.size() << " rows at once (the desktop limits its size)";
+    }
+    ClearCache();
+    Repaint();
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int row : shown)
+            if (row > 0 && ShownImage(row) < 0) return false;
+        return true;
+    }, 60000));
+    PumpFor(300);
+    const size_t settled = b.ThumbJobsQueued();
+    for (int i = 0; i < 5; ++i) {
+        Repaint();
+        PumpFor(100);
+    }
+    EXPECT_EQ(b.ThumbJobsQueued(), settled);
+    EXPECT_GT(b.Slots().Size(), ThumbSlots::kRecycleLimit);
+    for (int row : shown) {
+        if (row == 0) continue;
+        const int i = std::stoi(b.Rows()[row].name.substr(1, 3));
+        EXPECT_TRUE(ColourNear(TileCentre(row), ColourOf(i), 7)) << b.Rows()[row].name;
+    }
+}
