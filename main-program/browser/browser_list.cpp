@@ -286,6 +286,8 @@ void BrowserWindow::ApplyViewMode() {
         thumbCache_.Open(size);
         ResetThumbnails();
         ListView_SetIconSpacing(list_, size + 24, size + 34);
+    } else {
+        ResetThumbnails();  // frees the tiles: other views never show them
     }
     if (smallImages_) ImageList_Destroy(smallImages_);
     int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);

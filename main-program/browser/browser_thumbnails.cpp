@@ -4,11 +4,13 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <optional>
 
 #include "common/image_decoder.h"
 #include "common/settings.h"
 #include "common/text_format.h"
 #include "main-program/browser/browser_window.h"
+#include "main-program/browser/folder_reader.h"
 #include "main-program/browser/item_info.h"
 #include "main-program/browser/item_sort.h"
 #include "main-program/browser/list_items.h"
@@ -19,7 +21,20 @@
 // ---------------------------------------------------------------------------------------------
 // Thumbnails
 
+namespace {
+
+// The cell size of the thumbnail image list.
+int CellSize(HIMAGELIST images) {
+    int cx = 0, cy = 0;
+    if (!images || !ImageList_GetIconSize(images, &cx, &cy) || cx != cy) return 0;
+    return cx;
+}
+
+}  // namespace
+
 void BrowserWindow::ResetThumbnails() {
+    // Queued jobs and results still on their way were made for the image list that goes now.
+    thumbEpoch_->fetch_add(1, std::memory_order_acq_rel);
     slots_.Reset();
     cardCells_.clear();
     for (ListItem& row : rows_) {
@@ -31,16 +46,42 @@ void BrowserWindow::ResetThumbnails() {
         ImageList_Destroy(thumbImages_);
         thumbImages_ = nullptr;
     }
-    if (GetSettings().ViewMode != 2) return;
+    if (GetSettings().ViewMode != 2) return;  // other views hold no tiles at all
     int size = GetSettings().ThumbSize;
     thumbImages_ = ImageList_Create(size, size, ILC_COLOR32, 0, 64);
     ListView_SetImageList(list_, thumbImages_, LVSIL_NORMAL);
 }
 
+bool BrowserWindow::AddThumbCell(HBITMAP bitmap) {
+    // The image list and the slot table must stay cell for cell alike: a bitmap of another
+    // width would add several cells (or none) and shift every later tile onto other rows. So
+    // the tile is checked first, the add's answer is checked, and only then the caller records it.
+    const int expected = static_cast<int>(slots_.Size());
+    const int size = CellSize(thumbImages_);
+    BITMAP info{};
+    if (!bitmap || size <= 0 || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth != size ||
+        (info.bmHeight < 0 ? -info.bmHeight : info.bmHeight) != size) {
+        return false;
+    }
+    auto trim = [&] {
+        for (int count = ImageList_GetImageCount(thumbImages_); count > expected; --count) {
+            ImageList_Remove(thumbImages_, count - 1);
+        }
+    };
+    trim();
+    if (ImageList_GetImageCount(thumbImages_) != expected) return false;
+    const int added = ImageList_Add(thumbImages_, bitmap, nullptr);
+    if (added != expected || ImageList_GetImageCount(thumbImages_) != expected + 1) {
+        trim();
+        return false;
+    }
+    return true;
+}
+
 int BrowserWindow::FolderTileCell() {
     if (slots_.FolderCell() >= 0 || !thumbImages_) return slots_.FolderCell();
     TileBitmap tile = TileToBitmap(MakeFolderTile(GetSettings().ThumbSize));
-    if (!tile || ImageList_Add(thumbImages_, tile.get(), nullptr) < 0) return -1;
+    if (!tile || !AddThumbCell(tile.get())) return -1;
     slots_.SetFolderCell(slots_.AddReserved());
     return slots_.FolderCell();
 }
@@ -52,7 +93,7 @@ int BrowserWindow::DocumentCardCell(const ListItem& row) {
     }
     if (!thumbImages_) return -1;
     TileBitmap tile = TileToBitmap(MakeDocumentCard(GetSettings().ThumbSize, extension));
-    if (!tile || ImageList_Add(thumbImages_, tile.get(), nullptr) < 0) return -1;
+    if (!tile || !AddThumbCell(tile.get())) return -1;
     int cell = slots_.AddReserved();
     cardCells_.emplace_back(extension, cell);
     return cell;
@@ -64,8 +105,12 @@ int BrowserWindow::ThumbImageFor(int index) {
     bool wantsThumb = row.isPicture || row.isComic || row.isDrawing || (row.isVideo && GetSettings().VideoThumbnails);
     if (!wantsThumb) return DocumentCardCell(row);
     if (slots_.IsValidFor(row.thumbSlot, static_cast<size_t>(index))) return row.thumbSlot;
-    row.thumbSlot = -1;
-    row.thumbRequested = false;
+    if (row.thumbSlot >= 0) {
+        // The cell went to another row: ask again. A row without a cell that already asked
+        // waits for its answer instead of queuing one more job at every repaint.
+        row.thumbSlot = -1;
+        row.thumbRequested = false;
+    }
     RequestThumb(index);
     return I_IMAGENONE;
 }
@@ -74,8 +119,10 @@ void BrowserWindow::RequestThumb(int index) {
     if (index < 0 || index >= static_cast<int>(rows_.size()) || rows_[index].thumbRequested) return;
     ListItem& row = rows_[index];
     row.thumbRequested = true;
+    ++thumbJobsQueued_;
     ThumbJobInput job;
     job.path = FullPath(index);
+    job.filePath = SystemPath(job.path);  // past 260 characters too
     job.size = GetSettings().ThumbSize;
     job.stamp = ThumbStamp(row.modified, row.isVideo && !row.isPicture);
     job.fileSize = row.size;
@@ -86,13 +133,19 @@ void BrowserWindow::RequestThumb(int index) {
     HWND window = hwnd_;
     std::wstring name = row.name;
     ThumbCache* cache = &thumbCache_;
+    std::shared_ptr<std::atomic<uint64_t>> epochNow = thumbEpoch_;
+    const uint64_t epoch = epochNow->load(std::memory_order_acquire);
     thumbPool_->Enqueue(
         thumbPool_->Generation(),
-        [window, index, name, job, producible, cache](uint64_t generation) {
+        [window, index, name, job, producible, cache, epochNow, epoch](uint64_t generation) {
+            // Reset since it was queued: nobody would take the tile.
+            if (epochNow->load(std::memory_order_acquire) != epoch) return;
             auto result = std::make_unique<ThumbResult>();
             result->generation = generation;
             result->row = index;
             result->name = name;
+            result->size = job.size;
+            result->epoch = epoch;
             TilePixels tile;
             if (producible && MakeThumbnailTile(job, cache, tile)) result->bitmap = TileToBitmap(tile).release();
             if (PostMessageW(window, WM_BROWSER_THUMB_READY, 0, reinterpret_cast<LPARAM>(result.get()))) {
@@ -104,20 +157,66 @@ void BrowserWindow::RequestThumb(int index) {
         TaskPosition::Back);
 }
 
+ThumbSlots::VisibleRows BrowserWindow::VisibleThumbRows() const {
+    // Icon view lays the rows out in display order, left to right and top to bottom, so the rows
+    // on screen are one run of indices: found by their rectangles, without walking every row.
+    ThumbSlots::VisibleRows visible;
+    const int count = static_cast<int>(rows_.size());
+    RECT client{};
+    if (count == 0 || !GetClientRect(list_, &client)) return visible;
+    auto below = [&](int i) {  // the row starts below the client area's bottom
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        return SendMessageW(list_, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) &&
+               r.top >= client.bottom;
+    };
+    auto above = [&](int i) {  // the row ends above the client area's top
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        return SendMessageW(list_, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) &&
+               r.bottom <= client.top;
+    };
+    int lo = 0, hi = count;  // first row not above the top
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (above(mid)) lo = mid + 1; else hi = mid;
+    }
+    const int first = lo;
+    lo = first;
+    hi = count;  // first row below the bottom
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (below(mid)) hi = mid; else lo = mid + 1;
+    }
+    if (lo <= first) return visible;
+    visible.first = static_cast<size_t>(first);
+    visible.last = static_cast<size_t>(lo - 1);
+    return visible;
+}
+
 void BrowserWindow::OnThumbReady(ThumbResult& result) {
+    // Made before a reset (view change, clearing, another tile size) or for another tile size:
+    // its row asks again for the image list that is there now.
     if (result.generation != thumbPool_->Generation() || !thumbImages_) return;
+    if (result.epoch != thumbEpoch_->load(std::memory_order_acquire)) return;
+    if (result.size != GetSettings().ThumbSize || result.size != CellSize(thumbImages_)) return;
     int index = FindRowForResult(rows_, result.row, result.name);
     if (index < 0) return;
     ListItem& row = rows_[index];
-    if (!result.bitmap) {
-        row.thumbSlot = DocumentCardCell(row);
-    } else if (std::optional<ThumbSlots::Placement> place = slots_.PlaceTile(static_cast<size_t>(index), rows_)) {
-        if (place->isNew) {
-            ImageList_Add(thumbImages_, result.bitmap, nullptr);
-        } else {
-            ImageList_Replace(thumbImages_, place->cell, result.bitmap, nullptr);
+    bool placed = false;
+    if (result.bitmap) {
+        if (std::optional<ThumbSlots::Placement> place = slots_.PlanTile(rows_, VisibleThumbRows())) {
+            bool taken = place->isNew ? AddThumbCell(result.bitmap)
+                                      : ImageList_Replace(thumbImages_, place->cell, result.bitmap, nullptr) != FALSE;
+            if (taken) {
+                slots_.CommitTile(*place, static_cast<size_t>(index), rows_);
+                placed = true;
+            }
         }
     }
+    // No tile, or one the image list would not take: the row shows its document card, so that
+    // a failed thumbnail still shows a type tile and is not asked for again and again.
+    if (!placed) row.thumbSlot = DocumentCardCell(row);
     ListView_RedrawItems(list_, index, index);
 }
 
@@ -148,7 +247,7 @@ void BrowserWindow::RequestInfo(int row) {
     rows_[row].infoRequested = true;
     uint64_t generation = thumbPool_->Generation();
     HWND window = hwnd_;
-    std::wstring path = FullPath(row);
+    std::wstring path = SystemPath(FullPath(row));  // past 260 characters too
     std::wstring name = rows_[row].name;
     thumbPool_->Enqueue(
         generation,

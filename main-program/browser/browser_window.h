@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ struct ThumbResult {
     int row = -1;
     std::wstring name;
     HBITMAP bitmap = nullptr;  // none: the row shows its document card
+    int size = 0;              // the tile size it was made for
+    uint64_t epoch = 0;        // the thumbnail reset it was asked after (see thumbEpoch_)
 };
 
 class BrowserWindow {
@@ -105,6 +108,8 @@ public:
     const ThumbSlots& Slots() const { return slots_; }
     const ThumbCache& Cache() const { return thumbCache_; }
     const PreviewPane* Pane() const { return pane_.get(); }
+    // Thumbnail jobs queued since the window opened (each row asks once until its tile arrives).
+    size_t ThumbJobsQueued() const { return thumbJobsQueued_; }
     void OnTick();
     const std::vector<std::wstring>& History() const { return history_; }
     size_t HistoryIndex() const { return historyIndex_; }
@@ -160,6 +165,8 @@ private:
     void RequestThumb(int row);
     void OnThumbReady(ThumbResult& result);
     void ClearThumbnailCache();
+    ThumbSlots::VisibleRows VisibleThumbRows() const;
+    bool AddThumbCell(HBITMAP bitmap);
     void SortRows();
     void RequestVisibleInfo();
     int SmallIconIndex(const ListItem& row);
@@ -199,6 +206,10 @@ private:
     ThumbCache thumbCache_;
     ThumbSlots slots_;
     std::vector<std::pair<std::wstring, int>> cardCells_;  // lower-case extension -> reserved cell
+    // Moves on at every thumbnail reset (view change, tile size change, cache clearing): results
+    // and queued jobs of an older epoch belong to an image list that is gone.
+    std::shared_ptr<std::atomic<uint64_t>> thumbEpoch_ = std::make_shared<std::atomic<uint64_t>>(0);
+    size_t thumbJobsQueued_ = 0;
     HACCEL accelerators_ = nullptr;
     std::vector<std::pair<std::wstring, int>> iconCache_;  // extension or "<dir>" -> image index
 

@@ -143,9 +143,17 @@ void PreviewPane::ShowForRow(PreviewKind kind, const std::wstring& fullPath) {
     switch (kind) {
     case PreviewKind::Picture:
     case PreviewKind::Comic:
-    case PreviewKind::Drawing:
+    case PreviewKind::Drawing: {
+        if (!previewPath_.empty() && EqualsNoCase(previewPath_, fullPath)) {
+            const PreviewBox box = CurrentBox();
+            if (VersionOf(fullPath) == previewVersion_ && box.width == previewBox_.width &&
+                box.height == previewBox_.height) {
+                return;  // requested already: shown, failed, or on its way
+            }
+        }
         RequestPreview(fullPath);
         return;
+    }
     case PreviewKind::Folder:
         SetTextStyle(kPreviewPlainTextColour, false);
         view_.SetMessage(L"");
@@ -165,9 +173,9 @@ void PreviewPane::ShowForRow(PreviewKind kind, const std::wstring& fullPath) {
 void PreviewPane::RequestPreview(const std::wstring& path) {
     if (path.empty()) return;
     previewPath_ = path;
-    RECT client = {};
-    if (HWND hwnd = view_.Window()) GetClientRect(hwnd, &client);
-    const PreviewBox box = PreviewDecodeBox(client.right - client.left, client.bottom - client.top, shrinkLarge_);
+    const PreviewBox box = CurrentBox();
+    previewVersion_ = VersionOf(path);
+    previewBox_ = box;
     const uint64_t number = sequence_->fetch_add(1, std::memory_order_acq_rel) + 1;
     Log(L"preview request seq=%llu %ls", static_cast<unsigned long long>(number), path.c_str());
     const bool isComic = IsComicFile(path);
@@ -195,6 +203,23 @@ size_t PreviewPane::DrainResults(HWND receiver, UINT message) {
         ++freed;
     }
     return freed;
+}
+
+PreviewBox PreviewPane::CurrentBox() const {
+    RECT client = {};
+    if (HWND hwnd = view_.Window()) GetClientRect(hwnd, &client);
+    return PreviewDecodeBox(client.right - client.left, client.bottom - client.top, shrinkLarge_);
+}
+
+PreviewPane::FileVersion PreviewPane::VersionOf(const std::wstring& path) {
+    FileVersion version;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return version;
+    version.known = true;
+    version.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    version.written =
+        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return version;
 }
 
 void PreviewPane::SetTextStyle(COLORREF colour, bool padded) {

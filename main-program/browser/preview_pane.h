@@ -100,6 +100,8 @@ public:
     PreviewVerdict OnPreviewReady(std::unique_ptr<PreviewResult> result);
 
     // The focused row's decision (the browser's tick calls it with the row's kind and full path).
+    // A picture already requested for the same file, unchanged on disk and for the same decoding
+    // box, is not decoded again: ticks come with every repaint of the list.
     void ShowForRow(PreviewKind kind, const std::wstring& fullPath);
     // Queues a picture preview of the path (ignored for an empty path).
     void RequestPreview(const std::wstring& path);
@@ -119,6 +121,7 @@ public:
 
 private:
     void SetTextStyle(COLORREF colour, bool padded);
+    PreviewBox CurrentBox() const;
 
     TaskPool& pool_;
     HWND receiver_;
@@ -126,6 +129,16 @@ private:
     ImageView view_;
     bool shrinkLarge_ = true;
     std::wstring previewPath_;
+    // What the last picture request was for: the file's size and write time, and the box.
+    struct FileVersion {
+        uint64_t size = 0;
+        uint64_t written = 0;
+        bool known = false;
+        bool operator==(const FileVersion&) const = default;
+    };
+    static FileVersion VersionOf(const std::wstring& path);
+    FileVersion previewVersion_;
+    PreviewBox previewBox_;
     std::shared_ptr<std::atomic<uint64_t>> sequence_ = std::make_shared<std::atomic<uint64_t>>(0);
     COLORREF textColour_ = RGB(255, 255, 255);  // the view's own default
     bool textPadded_ = false;

@@ -21,6 +21,42 @@ struct BitmapOwner {
 
 }  // namespace
 
+namespace {
+
+// The bitmap's pixels as a 32-bit top-down buffer; false for anything odd.
+bool ReadBitmap(HBITMAP bitmap, int& width, int& height, std::vector<BYTE>& pixels) {
+    BITMAP info{};
+    if (!GetObjectW(bitmap, sizeof(info), &info) || info.bmWidth <= 0 || info.bmHeight == 0) return false;
+    width = info.bmWidth;
+    height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+    if (width > 4096 || height > 4096) return false;  // a thumbnail, not a picture: refuse anything odd
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    HDC dc = GetDC(nullptr);
+    const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    return lines == height;
+}
+
+// Some shells ignore "thumbnail only" and hand out the file type's icon: that is no picture of
+// the file, and the row's own card shows its type better. Asking for the icon alone tells them
+// apart; a shell that honours the flag answers differently (or fails) and is taken at its word.
+bool IsTheTypeIcon(IShellItemImageFactory* factory, int size, int width, int height, const std::vector<BYTE>& pixels) {
+    BitmapOwner icon;
+    if (FAILED(factory->GetImage(SIZE{size, size}, SIIGBF_ICONONLY, &icon.bitmap)) || !icon.bitmap) return false;
+    int w = 0, h = 0;
+    std::vector<BYTE> iconPixels;
+    return ReadBitmap(icon.bitmap, w, h, iconPixels) && w == width && h == height && iconPixels == pixels;
+}
+
+}  // namespace
+
 bool ShellThumbnail(const std::wstring& path, int size, LoadedImage& out) {
     out = LoadedImage{};
     if (size < 1) return false;
@@ -30,25 +66,10 @@ bool ShellThumbnail(const std::wstring& path, int size, LoadedImage& out) {
     if (FAILED(factory->GetImage(SIZE{size, size}, SIIGBF_THUMBNAILONLY, &image.bitmap)) || !image.bitmap) {
         return false;
     }
-    BITMAP info{};
-    if (!GetObjectW(image.bitmap, sizeof(info), &info) || info.bmWidth <= 0 || info.bmHeight == 0) return false;
-    const int width = info.bmWidth;
-    const int height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
-    if (width > 4096 || height > 4096) return false;  // a thumbnail, not a picture: refuse anything odd
-
-    // Copy into a 32-bit top-down buffer.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    HDC dc = GetDC(nullptr);
-    int lines = GetDIBits(dc, image.bitmap, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
-    if (lines != height) return false;
+    int width = 0, height = 0;
+    std::vector<BYTE> pixels;
+    if (!ReadBitmap(image.bitmap, width, height, pixels)) return false;
+    if (IsTheTypeIcon(factory.Get(), size, width, height, pixels)) return false;
 
     // Many thumbnails carry no alpha at all: then they are opaque. Otherwise premultiply.
     bool anyAlpha = false;

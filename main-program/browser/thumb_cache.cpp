@@ -6,10 +6,11 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <cwctype>
 
 #include "common/image_decoder.h"
+#include "common/jpeg_header.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -32,6 +33,48 @@ bool FileSizeByName(const std::wstring& path, uint64_t& size) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
     size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return true;
+}
+
+// Every handle on the cache files lets the others delete them: a Clear here, or in another running
+// copy of the program, must be able to remove a file that a worker is reading at that moment.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+ThumbCache::FileIdentity IdentityOfHandle(HANDLE file) {
+    ThumbCache::FileIdentity id;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return id;
+    id.exists = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.fileIndex = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return id;
+}
+
+// The file's identity, or "missing" (size 0) when it cannot be opened.
+ThumbCache::FileIdentity IdentityOfPath(const std::wstring& path) {
+    FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return {};
+    return IdentityOfHandle(file.get());
+}
+
+// Deletes a cache file so that its name is free at once. A file that a reader still holds is
+// only marked for deletion on some systems and keeps its name (and its bytes) until the reader
+// closes it: it is renamed out of the way first. When something holds it open without delete
+// sharing it cannot be renamed or deleted, and is emptied instead.
+void DeleteOrEmpty(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    static std::atomic<unsigned> serial{0};
+    wchar_t suffix[64];
+    swprintf(suffix, 64, L".gone-%lu-%u", GetCurrentProcessId(), serial.fetch_add(1));
+    const std::wstring aside = path + suffix;
+    if (MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(aside.c_str());
+        return;
+    }
+    if (DeleteFileW(path.c_str()) && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool ReadExactly(HANDLE file, uint8_t* into, size_t count) {
@@ -192,10 +235,18 @@ ThumbRecord DecodeThumbRecord(const uint8_t* bytes) {
 }
 
 uint64_t ThumbKey(std::wstring_view path) {
+    // The system's per-character mapping, one UTF-16 unit for one: Cyrillic, Greek and every
+    // other cased letter fold like ASCII, and the length never changes.
+    std::wstring lower(path);
+    size_t done = 0;
+    while (done < lower.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(lower.size() - done, 1u << 30));
+        CharLowerBuffW(lower.data() + done, chunk);
+        done += chunk;
+    }
     uint64_t h = kKeySeed;
-    for (wchar_t c : path) {
-        const uint64_t lower = static_cast<uint16_t>(std::towlower(static_cast<wint_t>(c)));
-        h ^= lower;
+    for (wchar_t c : lower) {
+        h ^= static_cast<uint16_t>(c);
         h *= kKeyPrime;
     }
     return h;
@@ -248,26 +299,57 @@ bool ThumbCache::Open(int size) {
 
     uint64_t dataSize = 0;
     if (FileSizeByName(dataPath_, dataSize) && dataSize > kThumbDataLimit) {
-        DeleteFileW(dataPath_.c_str());
-        DeleteFileW(indexPath_.c_str());
-        dataSize_ = 0;
+        DeleteOrEmpty(dataPath_);
+        DeleteOrEmpty(indexPath_);
+        dataFile_ = IdentityOfPath(dataPath_);
+        dataSize_ = dataFile_.size;
+        indexHasStale_ = false;
     } else {
-        dataSize_ = dataSize;
-        FileHandle file(CreateFileW(indexPath_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        uint64_t indexSize = 0;
-        if (file.valid() && FileSizeOf(file.get(), indexSize) && indexSize >= 1 && indexSize <= kThumbIndexReadLimit) {
-            std::vector<uint8_t> bytes(static_cast<size_t>(indexSize));
-            if (ReadExactly(file.get(), bytes.data(), bytes.size()) && bytes.size() >= kThumbRecordSize) {
-                const size_t count = bytes.size() / kThumbRecordSize;  // a trailing partial record is ignored
-                index_.reserve(count);
-                for (size_t i = 0; i < count; ++i) index_.push_back(DecodeThumbRecord(bytes.data() + i * kThumbRecordSize));
-                std::stable_sort(index_.begin(), index_.end(), KeyLess);
-            }
-        }
+        ReloadLocked();
     }
     open_ = true;
     return true;
+}
+
+bool ThumbCache::RecordUsable(const ThumbRecord& r, uint64_t dataSize) const {
+    // Records come from a file anyone can damage, or that another copy of the program rebuilt
+    // around a new data file: one that cannot describe a stored tile of this size is not trusted.
+    if (r.length == 0 || r.length > kThumbMaxJpegLength) return false;
+    if (r.offset > dataSize || r.length > dataSize - r.offset) return false;
+    return r.width != 0 && r.height != 0 && r.width <= tileSize_ && r.height <= tileSize_;
+}
+
+void ThumbCache::ReloadLocked() {
+    index_.clear();
+    indexHasStale_ = false;
+    dataFile_ = IdentityOfPath(dataPath_);
+    dataSize_ = dataFile_.size;
+    FileHandle file(CreateFileW(indexPath_.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    uint64_t indexSize = 0;
+    if (!file.valid() || !FileSizeOf(file.get(), indexSize) || indexSize < 1 || indexSize > kThumbIndexReadLimit) {
+        return;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(indexSize));
+    if (!ReadExactly(file.get(), bytes.data(), bytes.size()) || bytes.size() < kThumbRecordSize) return;
+    const size_t count = bytes.size() / kThumbRecordSize;  // a trailing partial record is ignored
+    index_.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const ThumbRecord record = DecodeThumbRecord(bytes.data() + i * kThumbRecordSize);
+        if (RecordUsable(record, dataSize_)) {
+            index_.push_back(record);
+        } else if (record.offset >= dataSize_ || record.length > dataSize_ - record.offset) {
+            // Points past the data file's end: once the data grows again it would point at
+            // other pictures' bytes, so the next store writes the index without it.
+            indexHasStale_ = true;
+        }
+    }
+    std::stable_sort(index_.begin(), index_.end(), KeyLess);
+}
+
+void ThumbCache::RevalidateLocked() {
+    const FileIdentity now = IdentityOfPath(dataPath_);
+    if (!now.SameFile(dataFile_) || now.size != dataSize_) ReloadLocked();
 }
 
 bool ThumbCache::FindRecord(uint64_t key, uint64_t stamp, uint64_t fileSize, ThumbRecord& found) const {
@@ -276,12 +358,7 @@ bool ThumbCache::FindRecord(uint64_t key, uint64_t stamp, uint64_t fileSize, Thu
     bool any = false;
     for (auto it = std::lower_bound(index_.begin(), index_.end(), probe, KeyLess);
          it != index_.end() && it->key == key; ++it) {
-        if (it->stamp != stamp || it->fileSize != fileSize) continue;
-        // Records come from a file anyone can damage: one that cannot describe a stored tile of
-        // this size is skipped rather than trusted.
-        if (it->length == 0 || it->length > kThumbMaxJpegLength) continue;
-        if (it->offset > dataSize_ || it->length > dataSize_ - it->offset) continue;
-        if (it->width == 0 || it->height == 0 || it->width > tileSize_ || it->height > tileSize_) continue;
+        if (it->stamp != stamp || it->fileSize != fileSize || !RecordUsable(*it, dataSize_)) continue;
         found = *it;
         any = true;
     }
@@ -291,38 +368,52 @@ bool ThumbCache::FindRecord(uint64_t key, uint64_t stamp, uint64_t fileSize, Thu
 bool ThumbCache::Lookup(const std::wstring& path, uint64_t stamp, uint64_t fileSize, LoadedImage& out) {
     ThumbRecord record;
     std::wstring dataPath;
-    int tileSize = 0;
+    FileIdentity expected;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!open_ || !FindRecord(ThumbKey(path), stamp, fileSize, record)) return false;
+        if (!open_) return false;
+        RevalidateLocked();
+        if (!FindRecord(ThumbKey(path), stamp, fileSize, record)) return false;
         dataPath = dataPath_;
-        tileSize = tileSize_;
+        expected = dataFile_;
     }
     // The reading and decoding happen outside the lock so that workers do not queue behind each other.
-    FileHandle file(CreateFileW(dataPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    uint64_t actualSize = 0;
-    if (!file.valid() || !FileSizeOf(file.get(), actualSize)) return false;
-    if (record.offset > actualSize || record.length > actualSize - record.offset) return false;
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(record.offset);
-    if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) return false;
     std::vector<uint8_t> bytes(record.length);
-    if (!ReadExactly(file.get(), bytes.data(), bytes.size())) return false;
-    LoadedImage decoded;
-    if (!DecodeStored(bytes, decoded)) return false;
-    if (decoded.bitmapWidth > static_cast<uint32_t>(tileSize) || decoded.bitmapHeight > static_cast<uint32_t>(tileSize)) {
+    {
+        FileHandle file(CreateFileW(dataPath.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) return false;
+        const FileIdentity actual = IdentityOfHandle(file.get());
+        // Replaced since the index was checked: the offsets are not for this file.
+        if (!actual.SameFile(expected)) return false;
+        if (record.offset > actual.size || record.length > actual.size - record.offset) return false;
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(record.offset);
+        if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN)) return false;
+        if (!ReadExactly(file.get(), bytes.data(), bytes.size())) return false;
+    }  // closed before decoding, so that a Clear meanwhile deletes the file at once
+    // The bytes must be the stored tile the record describes, by their own header, before any
+    // decoder sees them: a few bytes can declare a frame of 30000 x 30000.
+    Jpeg::FrameHeader frame;
+    if (!Jpeg::ReadFrameHeader(bytes, frame) || frame.width != record.width || frame.height != record.height) {
         return false;
     }
+    LoadedImage decoded;
+    if (!DecodeStored(bytes, decoded)) return false;
+    if (decoded.bitmapWidth != record.width || decoded.bitmapHeight != record.height) return false;
     out = std::move(decoded);
     return true;
 }
 
 void ThumbCache::ForgetAllLocked() {
     index_.clear();
-    dataSize_ = 0;
-    DeleteFileW(dataPath_.c_str());
-    DeleteFileW(indexPath_.c_str());
+    DeleteOrEmpty(dataPath_);
+    DeleteOrEmpty(indexPath_);
+    // What is on disk now, not what was hoped for: a file that could be neither deleted nor
+    // emptied keeps its bytes, and new JPEGs then go behind them.
+    dataFile_ = IdentityOfPath(dataPath_);
+    dataSize_ = dataFile_.size;
+    indexHasStale_ = IdentityOfPath(indexPath_).size != 0;
 }
 
 bool ThumbCache::Store(const std::wstring& path, uint64_t stamp, uint64_t fileSize, const LoadedImage& picture) {
@@ -341,7 +432,9 @@ bool ThumbCache::Store(const std::wstring& path, uint64_t stamp, uint64_t fileSi
     if (!EncodeJpegOverWhite(picture, jpeg, width, height)) return false;
 
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_ || tileSize_ != tileSize || dataSize_ > kThumbDataLimit) return false;
+    if (!open_ || tileSize_ != tileSize) return false;
+    RevalidateLocked();
+    if (dataSize_ > kThumbDataLimit) return false;
 
     ThumbRecord record;
     record.key = ThumbKey(path);
@@ -351,35 +444,56 @@ bool ThumbCache::Store(const std::wstring& path, uint64_t stamp, uint64_t fileSi
     record.width = static_cast<uint16_t>(width);
     record.height = static_cast<uint16_t>(height);
     {
-        FileHandle data(CreateFileW(dataPath_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        uint64_t offset = 0;
-        if (!data.valid() || !FileSizeOf(data.get(), offset)) return false;
-        if (offset < dataSize_) {
-            // The data file shrank under us (deleted or replaced): every record points into bytes
-            // that are gone, and new JPEGs would land at their offsets. Start afresh.
-            index_.clear();
-            DeleteFileW(indexPath_.c_str());
+        FileHandle data(CreateFileW(dataPath_.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+        if (!data.valid()) return false;
+        FileIdentity before = IdentityOfHandle(data.get());
+        if (!before.exists) return false;
+        if (!before.SameFile(dataFile_) || before.size != dataSize_) {
+            // Created just now, or changed by someone else since the check: the index is read
+            // again for the file as it is, so that no record points into bytes that are gone.
+            ReloadLocked();
+            dataFile_ = before;
+            dataSize_ = before.size;
         }
+        const uint64_t offset = before.size;
         if (!WriteExactly(data.get(), jpeg.data(), jpeg.size())) {
-            uint64_t now = 0;
-            dataSize_ = FileSizeOf(data.get(), now) ? now : offset;
+            dataFile_ = IdentityOfHandle(data.get());
+            dataSize_ = dataFile_.size;
             return false;
         }
         record.offset = offset;
+        dataFile_ = IdentityOfHandle(data.get());
         dataSize_ = offset + record.length;
+        dataFile_.size = dataSize_;
     }
     {
         // Opened for writing rather than appending so that a torn last record (a crash mid-write)
         // can be cut off first; appending behind it would shift every later record.
-        FileHandle idx(CreateFileW(indexPath_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle idx(CreateFileW(indexPath_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr));
         uint64_t indexSize = 0;
         if (idx.valid() && FileSizeOf(idx.get(), indexSize)) {
+            bool ready = true;
             LARGE_INTEGER end{};
-            end.QuadPart = static_cast<LONGLONG>(indexSize - indexSize % kThumbRecordSize);
-            bool ready = SetFilePointerEx(idx.get(), end, nullptr, FILE_BEGIN) != FALSE;
-            if (ready && indexSize % kThumbRecordSize != 0) ready = SetEndOfFile(idx.get()) != FALSE;
+            if (indexHasStale_) {
+                // Records into a data file that is gone are dropped from the file for good; the
+                // records kept (equal keys still in file order) are written back first.
+                end.QuadPart = 0;
+                ready = SetFilePointerEx(idx.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(idx.get());
+                for (size_t i = 0; ready && i < index_.size(); ++i) {
+                    uint8_t kept[kThumbRecordSize];
+                    EncodeThumbRecord(index_[i], kept);
+                    ready = WriteExactly(idx.get(), kept, sizeof kept);
+                }
+                if (ready) indexHasStale_ = false;
+            } else {
+                end.QuadPart = static_cast<LONGLONG>(indexSize - indexSize % kThumbRecordSize);
+                ready = SetFilePointerEx(idx.get(), end, nullptr, FILE_BEGIN) != FALSE;
+                if (ready && indexSize % kThumbRecordSize != 0) ready = SetEndOfFile(idx.get()) != FALSE;
+            }
             uint8_t bytes[kThumbRecordSize];
             EncodeThumbRecord(record, bytes);
             if (ready) WriteExactly(idx.get(), bytes, sizeof bytes);  // a failed write still keeps it for this run
@@ -396,6 +510,7 @@ void ThumbCache::Clear() {
     if (dataPath_.empty()) {
         index_.clear();
         dataSize_ = 0;
+        dataFile_ = {};
         return;
     }
     ForgetAllLocked();

@@ -73,9 +73,28 @@ public:
     size_t RecordCount() const;
     uint64_t DataSize() const;
 
+    // Which data file the index describes: another running program may delete and rebuild the
+    // two files at any time, and offsets into the old data file mean nothing in the new one.
+    struct FileIdentity {
+        bool exists = false;
+        uint32_t volume = 0;
+        uint64_t fileIndex = 0;
+        uint64_t size = 0;
+        // Volume and file number only: some runtimes report the change time as creation time,
+        // and a number freed by a deletion may come back at once, so the size is compared too.
+        bool SameFile(const FileIdentity& other) const {
+            return exists == other.exists && volume == other.volume && fileIndex == other.fileIndex;
+        }
+    };
+
 private:
     bool FindRecord(uint64_t key, uint64_t stamp, uint64_t fileSize, ThumbRecord& found) const;
+    bool RecordUsable(const ThumbRecord& record, uint64_t dataSize) const;
     void ForgetAllLocked();
+    // Reads the index file again and keeps only records inside the data file as it is now.
+    void ReloadLocked();
+    // Reloads when the data file on disk is no longer the one (or the size) the index was made for.
+    void RevalidateLocked();
 
     const bool fixedFolder_ = false;
     const std::wstring givenFolder_;
@@ -87,5 +106,7 @@ private:
     int tileSize_ = 0;
     std::vector<ThumbRecord> index_;  // sorted by key
     uint64_t dataSize_ = 0;
+    FileIdentity dataFile_;  // the data file the index and dataSize_ describe
+    bool indexHasStale_ = false;  // the index file holds records past the data file's end
     bool open_ = false;
 };

@@ -33,10 +33,23 @@ public:
         int32_t cell = -1;
         bool isNew = false;  // true: add a cell to the image list; false: replace the cell's image
     };
-    // Finds the cell for a finished tile of `row`: a new cell below the limit, else the next
-    // non-reserved cell round-robin (its previous owner loses it and will ask again). Sets the
-    // row's slot. Nothing when every cell is reserved (the tile is dropped).
-    std::optional<Placement> PlaceTile(size_t row, std::vector<ListItem>& rows);
+    // Rows on screen (inclusive range; empty when first > last). Their cells are never taken.
+    struct VisibleRows {
+        size_t first = 1;
+        size_t last = 0;
+        bool Contains(size_t row) const { return first <= last && row >= first && row <= last; }
+    };
+    // Finds the cell for a finished tile of `row`, changing nothing: a new cell below the limit,
+    // else the next cell round-robin that is not reserved and not shown for a row on screen.
+    // When every such cell is on screen the table grows past the limit instead. Nothing when
+    // every cell is reserved (the tile is dropped).
+    std::optional<Placement> PlanTile(const std::vector<ListItem>& rows, VisibleRows visible) const;
+    // Records the placement once the image list has taken the tile into that cell: the previous
+    // owner of a reused cell loses it (and will ask again), the row's slot is set.
+    void CommitTile(const Placement& placement, size_t row, std::vector<ListItem>& rows);
+    // Plan and commit at once, for callers that mirror nothing.
+    std::optional<Placement> PlaceTile(size_t row, std::vector<ListItem>& rows, VisibleRows visible);
+    std::optional<Placement> PlaceTile(size_t row, std::vector<ListItem>& rows);  // nothing on screen
 
     // After a sort or refresh moved rows: cells are handed back to the rows that hold them, in
     // display order; a second row claiming the same cell loses its slot and asks again.

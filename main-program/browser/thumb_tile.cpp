@@ -440,21 +440,49 @@ TileBitmap TileToBitmap(const TilePixels& tile) {
     return std::move(canvas.bitmap);
 }
 
+bool PixelsToImage(const TilePixels& pixels, LoadedImage& out) {
+    out = LoadedImage{};
+    if (pixels.width <= 0 || pixels.height <= 0 ||
+        pixels.pixels.size() != static_cast<size_t>(pixels.width) * pixels.height) {
+        return false;
+    }
+    IWICImagingFactory* factory = GetWicFactory();
+    ComPtr<IWICBitmap> bitmap;
+    if (!factory || FAILED(factory->CreateBitmapFromMemory(
+                        static_cast<UINT>(pixels.width), static_cast<UINT>(pixels.height),
+                        GUID_WICPixelFormat32bppPBGRA, static_cast<UINT>(pixels.width) * 4,
+                        static_cast<UINT>(pixels.pixels.size() * 4),
+                        reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.pixels.data())), &bitmap))) {
+        return false;
+    }
+    out.bitmap = bitmap;
+    out.width = out.bitmapWidth = static_cast<uint32_t>(pixels.width);
+    out.height = out.bitmapHeight = static_cast<uint32_t>(pixels.height);
+    out.bitsPerPixel = 32;
+    out.format = L"tile";
+    return true;
+}
+
 bool MakeThumbnailTile(const ThumbJobInput& job, ThumbCache* cache, TilePixels& out) {
     out = TilePixels{};
     if (job.size < kMinThumbTile || job.size > kMaxThumbTile || job.path.empty()) return false;
+    const std::wstring& file = job.filePath.empty() ? job.path : job.filePath;
     // A cache opened for another tile size (the setting changed while jobs were queued) is left alone.
     const bool useCache = cache && cache->IsOpen() && cache->TileSize() == job.size;
     LoadedImage source;
     bool found = useCache && cache->Lookup(job.path, job.stamp, job.fileSize, source);
     if (!found) {
-        bool produced = job.isVideo ? ShellThumbnail(job.path, job.size, source)
-                                    : DecodeThumbnail(job.path, job.size, source);
+        bool produced = job.isVideo ? ShellThumbnail(file, job.size, source) : DecodeThumbnail(file, job.size, source);
         if (!produced || !source.bitmap) return false;
-        if (useCache) cache->Store(job.path, job.stamp, job.fileSize, source);
     }
     TilePixels fitted;
     if (!FitSourcePixels(source, job.size, fitted)) return false;
+    if (!found && useCache) {
+        // What is stored is what the tile shows: fitted first, so that a source larger than the
+        // tile (the shell's video thumbnails may be) is kept too, not refused and made again.
+        LoadedImage reduced;
+        if (PixelsToImage(fitted, reduced)) cache->Store(job.path, job.stamp, job.fileSize, reduced);
+    }
     out = ComposeThumbTile(fitted, job.size);
     return true;
 }

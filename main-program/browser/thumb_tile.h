@@ -109,13 +109,17 @@ private:
 TileBitmap TileToBitmap(const TilePixels& tile);
 
 struct ThumbJobInput {
-    std::wstring path;      // full path of the file
+    std::wstring path;      // full path of the file (the cache key)
     int size = 0;           // tile size
     uint64_t stamp = 0;     // ThumbStamp of the row
     uint64_t fileSize = 0;  // bytes
     bool isVideo = false;   // the picture comes from the shell's thumbnail of the file
+    std::wstring filePath;  // the same path as file-system calls take it (long paths); empty: path
 };
+// The pixels as an in-memory picture (32bpp premultiplied BGRA).
+bool PixelsToImage(const TilePixels& pixels, LoadedImage& out);
+
 // The worker's job for a picture: the cached reduced picture when there is one, else the decoded
-// file (then stored); fitted and laid on its mat. False when no picture could be produced.
+// file, fitted to the tile and then stored; laid on its mat. False when no picture could be produced.
 // The calling thread has COM initialised. `cache` may be null.
 bool MakeThumbnailTile(const ThumbJobInput& job, ThumbCache* cache, TilePixels& out);

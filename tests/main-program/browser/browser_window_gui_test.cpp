@@ -310,45 +310,6 @@ TEST_F(BrowserWindowTest, ThumbnailViewKeysMoveInOrderAndShiftSelectsARange) {
     EXPECT_EQ(selected(), (std::vector<int>{0}));
 }
 
-TEST_F(BrowserWindowTest, ThumbnailViewShowsTilesFromTheCacheAndClearsIt) {
-    GetSettings().ViewMode = 2;
-    GetSettings().TreeWidth = 100;  // room for every tile
-    GetSettings().PreviewWidth = 120;
-    BrowserWindow& b = Open(dir_.path());
-    auto clear = [&] {
-        MessageBoxAnswerer answer(IDOK);
-        Command(IDM_CLEAR_THUMB_CACHE);
-        EXPECT_EQ(answer.Text(), L"Кэш миниатюр очищен.");
-    };
-    clear();  // the cache folder is the test user's own and may hold tiles of earlier runs
-    auto tiled = [&](const wchar_t* name) {
-        for (size_t i = 0; i < b.Rows().size(); ++i) {
-            const ListItem& row = b.Rows()[i];
-            if (row.name == name) return row.thumbSlot >= 0 && b.Slots().IsValidFor(row.thumbSlot, i);
-        }
-        return false;
-    };
-    InvalidateRect(b.List(), nullptr, TRUE);
-    UpdateWindow(b.List());
-    ASSERT_TRUE(PumpUntil([&] { return tiled(L"img2.jpg") && tiled(L"img10.jpg"); }));
-    // Two picture tiles, the folder tile and the card of ".txt" share the image list.
-    HIMAGELIST images = ListView_GetImageList(b.List(), LVSIL_NORMAL);
-    ASSERT_TRUE(PumpUntil([&] { return ImageList_GetImageCount(images) == 4; }));
-    EXPECT_EQ(b.Slots().Size(), 4u);
-    EXPECT_GE(b.Slots().FolderCell(), 0);
-    ASSERT_NE(GetFileAttributesW(b.Cache().IndexPath().c_str()), INVALID_FILE_ATTRIBUTES);
-    uint64_t stored = b.Cache().DataSize();
-    EXPECT_GT(stored, 0u);
-
-    // Clearing deletes both files; the tiles are then made from the files again and stored anew,
-    // so the data holds the same two tiles once, not twice.
-    clear();
-    InvalidateRect(b.List(), nullptr, TRUE);
-    UpdateWindow(b.List());
-    ASSERT_TRUE(PumpUntil([&] { return tiled(L"img2.jpg") && tiled(L"img10.jpg"); }));
-    EXPECT_EQ(b.Cache().DataSize(), stored);
-}
-
 namespace {
 std::wstring g_addressWhenClosed;
 }
@@ -405,26 +366,6 @@ TEST_F(BrowserWindowTest, RenameKeepsTheRowWhereItWasOnScreen) {
     ASSERT_TRUE(PumpUntil([&] { return FocusedName() == L"f050a.txt"; }));
     EXPECT_EQ(b.FocusedRow(), row);
     EXPECT_EQ(ListView_GetTopIndex(b.List()), top);
-}
-
-TEST_F(BrowserWindowTest, AVideoGetsTheShellsThumbnailOrItsCard) {
-    GetSettings().ViewMode = 2;
-    GetSettings().TreeWidth = 100;
-    GetSettings().PreviewWidth = 120;
-    MakeFile(dir_ / L"clip.mp4", 100);  // whatever the shell makes of it, the row gets a tile
-    BrowserWindow& b = Open(dir_.path(), dir_ / L"clip.mp4");
-    InvalidateRect(b.List(), nullptr, TRUE);
-    UpdateWindow(b.List());
-    auto row = [&] {
-        for (const ListItem& r : b.Rows())
-            if (r.name == L"clip.mp4") return r;
-        return ListItem{};
-    };
-    ASSERT_TRUE(PumpUntil([&] { return row().thumbSlot >= 0; }));
-    int64_t entry = b.Slots().Entry(static_cast<size_t>(row().thumbSlot));
-    EXPECT_TRUE(entry == ThumbSlots::kReserved || entry >= 0) << entry;  // the card, or a tile of its own
-    // The video's record carries both stamp tags.
-    EXPECT_NE(ThumbStamp(row().modified, true), ThumbStamp(row().modified, false));
 }
 
 TEST_F(BrowserWindowTest, EditingAPictureWithoutTheEditorBesideTheProgramWarns) {

@@ -224,6 +224,46 @@ TEST_F(PreviewPaneTest, APictureRowShowsThePicture) {
     EXPECT_EQ(view.PictureHeight(), 48u);
 }
 
+// Ticks come with every repaint of the list: the focused picture is decoded once, and again only
+// when the file changed, another row was shown in between, or the pane needs a larger picture.
+TEST_F(PreviewPaneTest, TheFocusedPictureIsNotDecodedAgainAtEveryTick) {
+    TempFolder temp;
+    const std::wstring path = temp / L"Focused.png";
+    ASSERT_TRUE(CopyFileW(FixturePath(L"viewer\\yellow-200x100.png").c_str(), path.c_str(), FALSE));
+    PreviewPane& pane = world_.pane();
+    pane.ShowForRow(PreviewKind::Picture, path);
+    ASSERT_TRUE(world_.WaitForVerdicts());
+    ASSERT_EQ(world_.LastVerdict(), PreviewVerdict::Show);
+    const uint64_t once = pane.Sequence()->load();
+    for (int tick = 0; tick < 5; ++tick) pane.ShowForRow(PreviewKind::Picture, tick % 2 ? path : temp / L"FOCUSED.PNG");
+    EXPECT_EQ(pane.Sequence()->load(), once);
+    EXPECT_EQ(world_.pool().QueuedCount(), 0u);
+    EXPECT_TRUE(pane.View().HasPicture());
+    EXPECT_EQ(pane.View().PictureWidth(), 200u);
+
+    // The file was replaced by another picture: decoded again.
+    ASSERT_TRUE(CopyFileW(FixturePath(L"viewer\\red.jpg").c_str(), path.c_str(), FALSE));
+    pane.ShowForRow(PreviewKind::Picture, path);
+    EXPECT_EQ(pane.Sequence()->load(), once + 1);
+    ASSERT_TRUE(world_.WaitForVerdicts());
+    ASSERT_EQ(world_.LastVerdict(), PreviewVerdict::Show);
+    EXPECT_EQ(pane.View().PictureWidth(), 64u);
+
+    // A text row in between, then the same picture: asked again (the text replaced it).
+    pane.ShowForRow(PreviewKind::Other, FixturePath(L"text.txt"));
+    pane.ShowForRow(PreviewKind::Picture, path);
+    EXPECT_EQ(pane.Sequence()->load(), once + 2);
+    ASSERT_TRUE(world_.WaitForVerdicts());
+    EXPECT_EQ(world_.LastVerdict(), PreviewVerdict::Show);
+
+    // A larger pane wants a larger decoding box.
+    SetWindowPos(world_.hwnd(), nullptr, 0, 0, kClientW * 2, kClientH * 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pane.ShowForRow(PreviewKind::Picture, path);
+    EXPECT_EQ(pane.Sequence()->load(), once + 3);
+    ASSERT_TRUE(world_.WaitForVerdicts());
+    SetWindowPos(world_.hwnd(), nullptr, 0, 0, kClientW, kClientH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 TEST_F(PreviewPaneTest, RowsWithoutAPictureShowTextsAtOnce) {
     struct Case {
         PreviewKind kind;

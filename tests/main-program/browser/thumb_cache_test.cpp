@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -94,6 +96,19 @@ TEST(ThumbKeyTest, SeededHashOfTheLowerCasedPath) {
     EXPECT_EQ(ThumbKey(L"C:\\Photos\\A.JPG"), ThumbKey(L"c:\\photos\\a.jpg"));
     EXPECT_EQ(ThumbKey(L""), 0x14650FB0739D0383ull);
     EXPECT_NE(ThumbKey(L"c:\\photos\\a.jpg"), ThumbKey(L"c:\\photos\\b.jpg"));
+}
+
+TEST(ThumbKeyTest, EveryLetterCaseGivesTheSameKey) {
+    EXPECT_EQ(ThumbKey(L"D:\\Фото\\a.jpg"), ThumbKey(L"D:\\ФОТО\\A.JPG"));
+    EXPECT_EQ(ThumbKey(L"D:\\ΑΒΓ\\Ärger.png"), ThumbKey(L"d:\\αβγ\\ärger.png"));
+    EXPECT_NE(ThumbKey(L"D:\\Фото\\a.jpg"), ThumbKey(L"D:\\Фото\\b.jpg"));
+    // The key is the seeded hash over the lower-case units, as the files of earlier runs hold it.
+    uint64_t h = 0x14650FB0739D0383ull;
+    for (wchar_t c : std::wstring(L"d:\\фото\\a.jpg")) {
+        h ^= static_cast<uint16_t>(c);
+        h *= 0x100000001B3ull;
+    }
+    EXPECT_EQ(ThumbKey(L"D:\\ФОТО\\A.JPG"), h);
 }
 
 TEST(ThumbKeyTest, StampsCarryTheirTags) {
@@ -220,22 +235,58 @@ TEST_F(ThumbCacheTest, RefusesPicturesLargerThanTheTile) {
     EXPECT_EQ(cache.RecordCount(), 0u);
 }
 
-// Records appended behind a good one with the same key, stamp and size: each would win if trusted.
+// The JPEG bytes a cache of tile size `tile` stores for a solid picture.
+std::vector<uint8_t> StoredJpeg(UINT w, UINT h, uint32_t colour, int tile) {
+    TempFolder temp;
+    ThumbCache cache(temp / L"jpeg");
+    EXPECT_TRUE(cache.Open(tile));
+    EXPECT_TRUE(cache.Store(L"C:\\x.png", 1, 1, Solid(w, h, colour)));
+    return ReadAll(cache.DataPath());
+}
+
+// The same JPEG with its frame header claiming another size (the data stays a few KB).
+std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> jpeg, uint16_t w, uint16_t h) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<uint8_t>(h >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(h);
+            jpeg[i + 7] = static_cast<uint8_t>(w >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(w);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// A record appended behind a good one with the same key, stamp and size would win if trusted.
+// Each points at real picture bytes of another colour or size, so that only its own defect can
+// keep it from being used.
 TEST_F(ThumbCacheTest, DamagedRecordsAreSkipped) {
+    const std::vector<uint8_t> red = StoredJpeg(30, 30, 0xFFFF0000, 128);
+    const std::vector<uint8_t> wide = StoredJpeg(129, 30, 0xFFFF0000, 256);
+    const std::vector<uint8_t> tall = StoredJpeg(30, 4000, 0xFFFF0000, 4096);
+    const std::vector<uint8_t> huge = ClaimingSize(red, 30000, 30000);
+    enum Tail { kRed, kWide, kTall, kHuge };
     struct Case {
         const char* what;
-        uint64_t offsetPastEnd;  // added to the data size
-        uint32_t length;
+        Tail tail;               // the bytes behind the good JPEG
+        uint64_t pad;            // zero bytes behind those
+        int64_t offsetPastEnd;   // >= 0: the record starts this far past the data's end
+        uint32_t length;         // 0: the tail's own length
         uint16_t width, height;
+        bool stillOpenable;      // the record survives opening (its defect shows only in the bytes)
     };
     const Case cases[] = {
-        {"runs past the data file's end", 0, 100000, 30, 30},
-        {"starts past the end", 1000, 10, 30, 30},
-        {"absurd length", 0, 0xFFFFFFF0u, 30, 30},
-        {"longer than 4 MiB", 0, 4u * 1024u * 1024u + 1u, 30, 30},
-        {"zero length", 0, 0, 30, 30},
-        {"stored wider than the tile", 0, 0, 129, 30},
-        {"stored taller than the tile", 0, 0, 30, 4000},
+        {"runs past the data file's end", kRed, 0, -1, 100000, 30, 30, false},
+        {"starts past the end", kRed, 0, 1000, 10, 30, 30, false},
+        {"absurd length", kRed, 0, -1, 0xFFFFFFF0u, 30, 30, false},
+        {"longer than 4 MiB", kRed, 4u * 1024u * 1024u + 1u, -1, 4u * 1024u * 1024u + 1u, 30, 30, false},
+        {"zero length", kRed, 0, -1, 0, 0, 0, false},  // width 0 marks "length 0" here
+        {"stored wider than the tile", kWide, 0, -1, 0, 129, 30, false},
+        {"stored taller than the tile", kTall, 0, -1, 0, 30, 4000, false},
+        {"other size than its record", kRed, 0, -1, 0, 20, 30, true},
+        {"frame declares 30000 x 30000", kHuge, 0, -1, 0, 30, 30, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,22 +299,88 @@ TEST_F(ThumbCacheTest, DamagedRecordsAreSkipped) {
             ASSERT_TRUE(cache.Store(photo_, stamp_, 9, Solid(30, 30, 0xFF00FF00)));
             goodLength = cache.DataSize();
         }
-        ThumbRecord bad{ThumbKey(photo_), stamp_, 9, 0, c.length, c.width, c.height};
-        // Lengths of 0 in the table mean "the good JPEG's own bytes" for the size cases.
-        if (c.length == 0 && (c.width != 30 || c.height != 30)) bad.length = static_cast<uint32_t>(goodLength);
-        if (c.offsetPastEnd) bad.offset = goodLength + c.offsetPastEnd;
+        const std::vector<uint8_t>& tail = c.tail == kRed ? red : c.tail == kWide ? wide : c.tail == kTall ? tall : huge;
+        WriteAll(folder + L"\\t128.dat", tail, true);
+        if (c.pad) WriteAll(folder + L"\\t128.dat", std::vector<uint8_t>(c.pad, 0), true);
+        const uint64_t dataSize = goodLength + tail.size() + c.pad;
+        ThumbRecord bad{ThumbKey(photo_), stamp_, 9, goodLength, c.length, c.width, c.height};
+        if (c.length == 0 && c.width != 0) bad.length = static_cast<uint32_t>(tail.size());
+        if (c.width == 0) bad.width = bad.height = 30;
+        if (c.offsetPastEnd >= 0) bad.offset = dataSize + static_cast<uint64_t>(c.offsetPastEnd);
         uint8_t bytes[kThumbRecordSize];
         EncodeThumbRecord(bad, bytes);
         WriteAll(folder + L"\\t128.idx", std::vector<uint8_t>(bytes, bytes + sizeof bytes), true);
 
         ThumbCache cache(folder);
         ASSERT_TRUE(cache.Open(128));
-        EXPECT_EQ(cache.RecordCount(), 2u);
+        EXPECT_EQ(cache.DataSize(), dataSize);
+        // Records that cannot describe a stored tile of this size are dropped at opening.
+        EXPECT_EQ(cache.RecordCount(), c.stillOpenable ? 2u : 1u);
         LoadedImage found;
+        if (c.stillOpenable) {
+            // The newest record is the damaged one: no picture rather than a wrong one.
+            EXPECT_FALSE(cache.Lookup(photo_, stamp_, 9, found));
+            continue;
+        }
         ASSERT_TRUE(cache.Lookup(photo_, stamp_, 9, found));
         EXPECT_EQ(found.bitmapWidth, 30u);
+        EXPECT_EQ(found.bitmapHeight, 30u);
         EXPECT_TRUE(Near(PixelOf(found, 15, 15), 0xFF00FF00));
     }
+}
+
+// Both files made of junk and of pieces of real JPEGs, with records that all answer for one file:
+// every lookup ends, none crashes, and whatever comes back is a picture its record describes.
+TEST_F(ThumbCacheTest, AHostileFilePairIsSurvived) {
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    const std::vector<uint8_t> jpeg = StoredJpeg(40, 20, 0xFF0000FF, 128);
+    std::vector<uint8_t> data;
+    uint32_t seed = 777;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<uint64_t> starts;
+    for (int piece = 0; piece < 40; ++piece) {
+        starts.push_back(data.size());
+        const size_t keep = piece % 4 == 0 ? jpeg.size() : next() % jpeg.size();  // whole or cut short
+        std::vector<uint8_t> part(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(keep));
+        if (piece % 5 == 1) part = ClaimingSize(std::vector<uint8_t>(jpeg), 60000, 60000);
+        if (piece % 7 == 2) for (size_t i = 20; i < part.size(); i += 17) part[i] = static_cast<uint8_t>(next());
+        data.insert(data.end(), part.begin(), part.end());
+        for (uint32_t junk = next() % 64; junk > 0; --junk) data.push_back(static_cast<uint8_t>(next()));
+    }
+    std::vector<uint8_t> index;
+    const int kRecords = 400;
+    for (int i = 0; i < kRecords; ++i) {
+        ThumbRecord r{ThumbKey(photo_), stamp_, static_cast<uint64_t>(i), 0, 0, 0, 0};
+        r.offset = i % 3 == 0 ? starts[next() % starts.size()] : next() % (data.size() + 100);
+        r.length = i % 11 == 0 ? next() : next() % (jpeg.size() * 2);
+        r.width = static_cast<uint16_t>(i % 2 ? 40 : next() % 300);
+        r.height = static_cast<uint16_t>(i % 2 ? 20 : next() % 300);
+        uint8_t bytes[kThumbRecordSize];
+        EncodeThumbRecord(r, bytes);
+        index.insert(index.end(), bytes, bytes + sizeof bytes);
+    }
+    WriteAll(folder_ + L"\\t128.dat", data);
+    WriteAll(folder_ + L"\\t128.idx", index);
+    ThumbCache cache(folder_);
+    ASSERT_TRUE(cache.Open(128));
+    int pictures = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        LoadedImage found;
+        if (!cache.Lookup(photo_, stamp_, static_cast<uint64_t>(i), found)) continue;
+        ++pictures;
+        EXPECT_EQ(found.bitmapWidth, 40u) << i;
+        EXPECT_EQ(found.bitmapHeight, 20u) << i;
+    }
+    std::printf("hostile pair: %d of %d records gave a picture\n", pictures, kRecords);
+    EXPECT_GT(pictures, 0);  // the whole JPEGs among the junk are still found
+    // And the cache keeps working on top of it.
+    ASSERT_TRUE(cache.Store(photo_, stamp_, 100000, Solid(30, 30, 0xFF00FF00)));
+    LoadedImage found;
+    ASSERT_TRUE(cache.Lookup(photo_, stamp_, 100000, found));
+    EXPECT_TRUE(Near(PixelOf(found, 15, 15), 0xFF00FF00));
 }
 
 TEST_F(ThumbCacheTest, GarbageAndTruncatedIndexFilesAreSurvived) {
@@ -278,7 +395,7 @@ TEST_F(ThumbCacheTest, GarbageAndTruncatedIndexFilesAreSurvived) {
     WriteAll(folder_ + L"\\t128.dat", std::vector<uint8_t>(5000, 0xAB));
     ThumbCache cache(folder_);
     ASSERT_TRUE(cache.Open(128));
-    EXPECT_EQ(cache.RecordCount(), 3u);  // the trailing 3 bytes are ignored
+    EXPECT_EQ(cache.RecordCount(), 0u);  // three records of junk, none inside the data file
     EXPECT_EQ(cache.DataSize(), 5000u);
     LoadedImage found;
     EXPECT_FALSE(cache.Lookup(photo_, stamp_, 1, found));
@@ -293,18 +410,146 @@ TEST_F(ThumbCacheTest, GarbageAndTruncatedIndexFilesAreSurvived) {
     WriteAll(temp_ / L"junk\\t128.dat", std::vector<uint8_t>(5000, 0xAB));
     ThumbCache reopened(temp_ / L"junk");
     ASSERT_TRUE(reopened.Open(128));
+    EXPECT_EQ(reopened.RecordCount(), 1u);
     EXPECT_FALSE(reopened.Lookup(photo_, stamp_, 1, found));
 
-    // New records go behind the last whole record: the torn tail is cut off, not built upon.
+    // The junk records point past the data file's end: the next store writes the index without
+    // them, so that they can never point at the new JPEG.
     ASSERT_TRUE(cache.Store(photo_, stamp_, 1, Solid(40, 40, 0xFFFF0000)));
     const auto idx = ReadAll(folder_ + L"\\t128.idx");
-    ASSERT_EQ(idx.size(), 160u);
-    EXPECT_EQ(Le(idx, 120, 8), ThumbKey(photo_));
-    EXPECT_EQ(Le(idx, 120 + 24, 8), 5000u);
+    ASSERT_EQ(idx.size(), 40u);
+    EXPECT_EQ(Le(idx, 0, 8), ThumbKey(photo_));
+    EXPECT_EQ(Le(idx, 24, 8), 5000u);
     ThumbCache later(folder_);
     ASSERT_TRUE(later.Open(128));
     ASSERT_TRUE(later.Lookup(photo_, stamp_, 1, found));
     EXPECT_TRUE(Near(PixelOf(found, 20, 20), 0xFFFF0000));
+}
+
+TEST_F(ThumbCacheTest, ATornLastRecordIsCutOffBeforeTheNextOne) {
+    {
+        ThumbCache cache(folder_);
+        ASSERT_TRUE(cache.Open(128));
+        ASSERT_TRUE(cache.Store(photo_, stamp_, 1, Solid(40, 40, 0xFFFF0000)));
+    }
+    WriteAll(folder_ + L"\\t128.idx", {1, 2, 3}, true);  // a crash in the middle of a record
+    ThumbCache cache(folder_);
+    ASSERT_TRUE(cache.Open(128));
+    EXPECT_EQ(cache.RecordCount(), 1u);
+    ASSERT_TRUE(cache.Store(L"C:\\b.jpg", stamp_, 2, Solid(40, 40, 0xFF0000FF)));
+    const auto idx = ReadAll(folder_ + L"\\t128.idx");
+    ASSERT_EQ(idx.size(), 80u);
+    EXPECT_EQ(Le(idx, 40, 8), ThumbKey(L"C:\\b.jpg"));
+    ThumbCache later(folder_);
+    ASSERT_TRUE(later.Open(128));
+    LoadedImage found;
+    EXPECT_TRUE(later.Lookup(photo_, stamp_, 1, found));
+    ASSERT_TRUE(later.Lookup(L"C:\\b.jpg", stamp_, 2, found));
+    EXPECT_TRUE(Near(PixelOf(found, 20, 20), 0xFF0000FF));
+}
+
+// Another running copy of the program cleared the cache and filled it again with other pictures.
+TEST_F(ThumbCacheTest, FilesRebuiltByAnotherInstanceAreReadAgain) {
+    ThumbCache mine(folder_);
+    ASSERT_TRUE(mine.Open(128));
+    ASSERT_TRUE(mine.Store(photo_, stamp_, 1, Solid(40, 40, 0xFFFF0000)));
+    ASSERT_TRUE(mine.Store(L"C:\\b.jpg", stamp_, 2, Solid(40, 40, 0xFF00FF00)));
+    const uint64_t before = mine.DataSize();
+
+    ThumbCache other(folder_);
+    ASSERT_TRUE(other.Open(128));
+    other.Clear();
+    // Its first picture lands at offset 0, where this instance's record of photo_ points; it
+    // is larger, so the data file is not smaller than before either.
+    ASSERT_TRUE(other.Store(L"C:\\c.jpg", stamp_, 3, Solid(120, 120, 0xFF0000FF)));
+    ASSERT_TRUE(other.Store(L"C:\\d.jpg", stamp_, 4, Solid(100, 100, 0xFFFFFF00)));
+    ASSERT_NE(other.DataSize(), before);
+    const auto rebuilt = ReadAll(folder_ + L"\\t128.idx");
+    ASSERT_EQ(rebuilt.size(), 80u);
+
+    LoadedImage found;
+    EXPECT_FALSE(mine.Lookup(photo_, stamp_, 1, found));  // gone, and not someone else's picture
+    EXPECT_FALSE(mine.Lookup(L"C:\\b.jpg", stamp_, 2, found));
+    ASSERT_TRUE(mine.Lookup(L"C:\\c.jpg", stamp_, 3, found));  // the other one's records are read
+    EXPECT_TRUE(Near(PixelOf(found, 60, 60), 0xFF0000FF));
+    // This instance's next store goes behind the other's data and keeps the other's index.
+    ASSERT_TRUE(mine.Store(L"C:\\e.jpg", stamp_, 5, Solid(40, 40, 0xFF00FFFF)));
+    const auto idx = ReadAll(folder_ + L"\\t128.idx");
+    ASSERT_EQ(idx.size(), 120u);
+    EXPECT_EQ(0, std::memcmp(idx.data(), rebuilt.data(), rebuilt.size()));
+    EXPECT_EQ(Le(idx, 80 + 24, 8), other.DataSize());
+    ASSERT_TRUE(other.Lookup(L"C:\\e.jpg", stamp_, 5, found));  // and the other reads it back
+    EXPECT_TRUE(Near(PixelOf(found, 20, 20), 0xFF00FFFF));
+    ASSERT_TRUE(other.Lookup(L"C:\\d.jpg", stamp_, 4, found));
+    EXPECT_TRUE(Near(PixelOf(found, 50, 50), 0xFFFFFF00));
+}
+
+// A program that reads the data file without letting others delete it (an older copy of this
+// one, a virus scanner): clearing cannot delete it, so it empties it and says what is there.
+TEST_F(ThumbCacheTest, ClearWhileAReaderHoldsTheDataFile) {
+    ThumbCache cache(folder_);
+    ASSERT_TRUE(cache.Open(128));
+    ASSERT_TRUE(cache.Store(photo_, stamp_, 1, Solid(40, 40, 0xFFFF0000)));
+    HANDLE reader = CreateFileW(cache.DataPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    cache.Clear();
+    LARGE_INTEGER size{};
+    const bool still = GetFileAttributesW(cache.DataPath().c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (still) {
+        HANDLE probe = CreateFileW(cache.DataPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        GetFileSizeEx(probe, &size);
+        CloseHandle(probe);
+    }
+    EXPECT_EQ(cache.DataSize(), static_cast<uint64_t>(size.QuadPart));
+    EXPECT_EQ(cache.DataSize(), 0u);
+    EXPECT_EQ(cache.RecordCount(), 0u);
+    LoadedImage found;
+    EXPECT_FALSE(cache.Lookup(photo_, stamp_, 1, found));
+    ASSERT_TRUE(cache.Store(L"C:\\b.jpg", stamp_, 2, Solid(40, 40, 0xFF0000FF)));
+    CloseHandle(reader);
+    ASSERT_TRUE(cache.Lookup(L"C:\\b.jpg", stamp_, 2, found));
+    EXPECT_TRUE(Near(PixelOf(found, 20, 20), 0xFF0000FF));
+    EXPECT_FALSE(cache.Lookup(photo_, stamp_, 1, found));
+}
+
+// Workers look up while the user clears: every Clear deletes both files, whatever the lookups
+// were doing at that moment.
+TEST_F(ThumbCacheTest, ClearWhileLookupsRun) {
+    ThumbCache cache(folder_);
+    ASSERT_TRUE(cache.Open(128));
+    const std::wstring paths[3] = {L"C:\\a.jpg", L"C:\\b.jpg", L"C:\\c.jpg"};
+    for (const auto& p : paths) ASSERT_TRUE(cache.Store(p, stamp_, 1, Solid(100, 100, 0xFF808080)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> lookups{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) {
+        workers.emplace_back([&, w] {
+            ComInit com(COINIT_MULTITHREADED);
+            while (!stop.load()) {
+                LoadedImage found;
+                if (cache.Lookup(paths[w], stamp_, 1, found)) {
+                    EXPECT_EQ(found.bitmapWidth, 100u);
+                }
+                ++lookups;
+            }
+        });
+    }
+    int leftovers = 0;
+    for (int round = 0; round < 150; ++round) {
+        cache.Clear();
+        // Deleted, not merely emptied: the readers share deletion.
+        if (cache.DataSize() != 0 || Exists(folder_ + L"\\t128.dat") || Exists(folder_ + L"\\t128.idx")) ++leftovers;
+        for (const auto& p : paths) cache.Store(p, stamp_, 1, Solid(100, 100, 0xFF808080));
+    }
+    stop = true;
+    for (auto& t : workers) t.join();
+    std::printf("%d lookups ran during 150 clears\n", lookups.load());
+    EXPECT_EQ(leftovers, 0);
+    cache.Clear();
+    EXPECT_FALSE(Exists(folder_ + L"\\t128.dat"));
+    EXPECT_FALSE(Exists(folder_ + L"\\t128.idx"));
 }
 
 TEST_F(ThumbCacheTest, DataFileDeletedWhileRunning) {

@@ -76,6 +76,73 @@ TEST(ThumbSlotsTest, RoundRobinWrapsAndAFormerOwnerThatMovedOnKeepsItsSlot) {
     EXPECT_EQ(slots.PlaceTile(651, rows)->cell, 0);  // wrapped
 }
 
+TEST(ThumbSlotsTest, RowsOnScreenNeverLoseTheirCells) {
+    // Cells 0..599 belong to rows 0..599; rows 0..99 are on screen.
+    ThumbSlots slots;
+    std::vector<ListItem> rows = Rows(800);
+    for (size_t row = 0; row < 600; ++row) {
+        rows[row].thumbRequested = true;
+        ASSERT_TRUE(slots.PlaceTile(row, rows).has_value());
+    }
+    const ThumbSlots::VisibleRows screen{0, 99};
+    const auto placed = slots.PlaceTile(650, rows, screen);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_FALSE(placed->isNew);
+    EXPECT_EQ(placed->cell, 100);  // the first cell of a row off screen
+    EXPECT_EQ(rows[100].thumbSlot, -1);
+    for (size_t row = 0; row < 100; ++row) EXPECT_TRUE(slots.IsValidFor(rows[row].thumbSlot, row)) << row;
+    EXPECT_EQ(slots.Size(), ThumbSlots::kRecycleLimit);
+}
+
+TEST(ThumbSlotsTest, MoreRowsOnScreenThanTheLimitGrowTheTableInsteadOfCycling) {
+    // A small tile on a large monitor: 700 rows on screen at once.
+    ThumbSlots slots;
+    std::vector<ListItem> rows = Rows(700);
+    slots.SetFolderCell(slots.AddReserved());
+    const ThumbSlots::VisibleRows screen{0, 699};
+    for (size_t row = 0; row < rows.size(); ++row) {
+        rows[row].thumbRequested = true;
+        const auto placed = slots.PlaceTile(row, rows, screen);
+        ASSERT_TRUE(placed.has_value()) << row;
+        EXPECT_TRUE(placed->isNew) << row;
+    }
+    EXPECT_EQ(slots.Size(), 701u);
+    // Every row keeps its tile: repainting asks nobody again.
+    for (size_t row = 0; row < rows.size(); ++row) {
+        EXPECT_TRUE(slots.IsValidFor(rows[row].thumbSlot, row)) << row;
+        EXPECT_TRUE(rows[row].thumbRequested) << row;
+    }
+    // Once the view shows fewer rows, cells of rows off screen are reused again.
+    const auto later = slots.PlaceTile(5, rows, ThumbSlots::VisibleRows{600, 699});
+    ASSERT_TRUE(later.has_value());
+    EXPECT_FALSE(later->isNew);
+    EXPECT_EQ(slots.Size(), 701u);
+}
+
+TEST(ThumbSlotsTest, APlanChangesNothingUntilItIsCommitted) {
+    ThumbSlots slots;
+    std::vector<ListItem> rows = Rows(700);
+    for (size_t row = 0; row < 600; ++row) slots.PlaceTile(row, rows);
+    const auto plan = slots.PlanTile(rows, {});
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->cell, 0);
+    // Not committed (the image list refused the tile): row 0 keeps its cell, the turn stays.
+    EXPECT_TRUE(slots.IsValidFor(rows[0].thumbSlot, 0));
+    EXPECT_EQ(slots.RoundRobin(), 0u);
+    slots.CommitTile(*plan, 650, rows);
+    EXPECT_EQ(rows[650].thumbSlot, 0);
+    EXPECT_EQ(rows[0].thumbSlot, -1);
+    EXPECT_EQ(slots.RoundRobin(), 1u);
+
+    // A plan for a new cell made against another table size is not recorded.
+    ThumbSlots small;
+    const auto add = small.PlanTile(rows, {});
+    ASSERT_TRUE(add.has_value() && add->isNew);
+    small.AddReserved();  // the table changed meanwhile
+    small.CommitTile(*add, 3, rows);
+    EXPECT_EQ(small.Size(), 1u);
+}
+
 TEST(ThumbSlotsTest, AllReservedDropsTheTile) {
     ThumbSlots slots;
     std::vector<ListItem> rows = Rows(3);

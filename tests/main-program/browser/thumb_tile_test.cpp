@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/com_init.h"
 #include "common/image_decoder.h"
+#include "main-program/browser/folder_reader.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_tile.h"
 #include "tests/support/test_paths.h"
@@ -187,6 +189,36 @@ TEST_F(ThumbTileTest, JobUsesTheCacheOnTheSecondPass) {
     EXPECT_TRUE(none.empty());
     // A cache opened for another size is not used.
     EXPECT_FALSE(MakeThumbnailTile({path, 256, job.stamp, 1234}, &cache, none));
+}
+
+TEST_F(ThumbTileTest, AFileBeyondTheClassicPathLimitGetsItsTile) {
+    std::wstring folder = temp_.path();
+    while (folder.size() < 300) folder += L"\\длинная папка с фотографиями";
+    // Each level is made through the long form; the plain form of the path cannot reach it.
+    std::wstring made = temp_.path();
+    for (size_t at = made.size(); at < folder.size();) {
+        const size_t next = folder.find(L'\\', at + 1);
+        made = folder.substr(0, next == std::wstring::npos ? folder.size() : next);
+        CreateDirectoryW(SystemPath(made).c_str(), nullptr);
+        at = made.size();
+    }
+    ASSERT_NE(GetFileAttributesW(SystemPath(folder).c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::wstring path = folder + L"\\photo.png";
+    ASSERT_GT(path.size(), 260u);
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::printf("note: this runtime also reaches %zu-character paths in their plain form\n", folder.size());
+    }
+    ASSERT_TRUE(WritePng(SystemPath(path), 40, 30, 0x0000FF));
+    ThumbCache cache(temp_ / L"cache");
+    ASSERT_TRUE(cache.Open(128));
+    ThumbJobInput job{path, 128, ThumbStamp(7, false), 99};
+    job.filePath = SystemPath(path);
+    TilePixels tile;
+    ASSERT_TRUE(MakeThumbnailTile(job, &cache, tile));
+    EXPECT_TRUE(Near(tile.At(64, 64), 0xFF0000FF));
+    // Stored under the path the user sees, so that the key does not depend on the long form.
+    LoadedImage found;
+    EXPECT_TRUE(cache.Lookup(path, job.stamp, 99, found));
 }
 
 TEST_F(ThumbTileTest, FilesThatCannotBeDecodedGiveNoTileAndStoreNothing) {
