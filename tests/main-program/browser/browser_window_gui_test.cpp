@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -679,7 +680,7 @@ TEST_F(BrowserWindowTest, TypingALetterDoesNotMoveTheSelection) {
     BrowserWindow& b = Open(dir_.path(), dir_ / L"img10.jpg");
     SetFocus(b.List());
     for (wchar_t c : {L'n', L'i', L'О'}) {
-        SendMessageW(b.List(), WM_CHAR, c, 0);
+        SendMessageW(b.List(), WM_CHAR, c, 1);  // repeat count 1, as the keyboard sends it
         EXPECT_EQ(FocusedName(), L"img10.jpg") << static_cast<int>(c);
         EXPECT_EQ(Selected(), (std::vector<int>{3}));
     }
@@ -1032,6 +1033,11 @@ TEST_F(BrowserWindowTest, FoldersPastTheClassicLengthLimitWork) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
 
+    // This runtime may accept long paths without the \\?\ prefix; then the test shows that they
+    // work, but could not tell whether the prefixed form is used.
+    if (GetFileAttributesW((deep + L"\\old.txt").c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::printf("note: this runtime takes paths over 260 characters without the \\\\?\\ prefix\n");
+    }
     BrowserWindow& b = Open(dir_.path());
     // The address bar checks the long folder and goes there.
     SetWindowTextW(b.Address(), deep.c_str());
