@@ -1083,3 +1083,16 @@ TEST_F(BrowserWindowTest, StartingInALongFolderOpensIt) {
     browser_.reset();
     RemoveTree(Long(top));
 }
+
+TEST_F(BrowserWindowTest, SelectNamesSelectsEveryNameFoundAndFocusesTheFirst) {
+    BrowserWindow& b = Open(dir_.path(), dir_ / L"Отпуск");
+    SetFocus(b.Address());
+    // "IMG10.png" finds img10.jpg by its name without extension (after a conversion, say).
+    b.SelectNames({L"notes.txt", L"нет такого.txt", L"IMG10.png"});
+    EXPECT_EQ(Selected(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(FocusedName(), L"notes.txt");
+    EXPECT_EQ(GetFocus(), b.List());
+    // Nothing found: nothing stays selected.
+    b.SelectNames({L"нет такого.txt"});
+    EXPECT_TRUE(Selected().empty());
+}
