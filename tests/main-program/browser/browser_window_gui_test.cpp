@@ -661,9 +661,27 @@ TEST_F(BrowserWindowTest, OpenFolderDialogGoesToTheChosenFolder) {
     std::wstring target = dir_ / L"Отпуск\\День 2";
     std::vector<std::wstring> texts;
     DialogDriver driver([&](HWND dialog) {
-        EnumChildWindows(dialog, CollectTexts, reinterpret_cast<LPARAM>(&texts));
-        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(target.c_str()));
-        Sleep(200);
+        // The dialog may show before its texts are filled in: look again for a while.
+        for (int tries = 0; tries < 50; ++tries) {
+            texts.clear();
+            EnumChildWindows(dialog, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+            if (std::find(texts.begin(), texts.end(), L"Выберите папку") != texts.end()) break;
+            Sleep(100);
+        }
+        // Choose the folder; the dialog fills its tree on its own time, so check that the choice
+        // took (the tree shows it selected) and choose again when it did not.
+        HWND tree = FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr);
+        for (int tries = 0; tries < 50; ++tries) {
+            SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(target.c_str()));
+            Sleep(100);
+            wchar_t text[260] = {};
+            TVITEMW item{};
+            item.mask = TVIF_TEXT;
+            item.hItem = tree ? TreeView_GetSelection(tree) : nullptr;
+            item.pszText = text;
+            item.cchTextMax = 260;
+            if (!tree || (item.hItem && TreeView_GetItem(tree, &item) && std::wstring(text) == L"День 2")) break;
+        }
         SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
     });
     Command(IDM_OPEN_FOLDER);
