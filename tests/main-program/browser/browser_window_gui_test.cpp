@@ -439,15 +439,29 @@ TEST_F(BrowserWindowTest, ShortcutsStayOutOfTheAddressBar) {
 TEST_F(BrowserWindowTest, ThePreviewFollowsTheFocusedRow) {
     BrowserWindow& b = Open(dir_.path(), dir_ / L"img2.jpg");
     ASSERT_NE(b.Pane(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return b.Pane()->View().HasPicture(); }));
+    HWND preview = GetDlgItem(b.Window(), kPreviewId);
+    ASSERT_NE(preview, nullptr);
+    // The colour in the middle of the pane, as the screen shows it after a fresh paint.
+    auto centre = [&] {
+        RECT rc;
+        GetClientRect(preview, &rc);
+        InvalidateRect(preview, nullptr, FALSE);
+        UpdateWindow(preview);
+        return ScreenPixel(preview, rc.right / 2, rc.bottom / 2);
+    };
+    const COLORREF green = RGB(0, 255, 1);  // img2.jpg
+    const COLORREF red = RGB(254, 0, 0);    // img10.jpg
+    ASSERT_TRUE(PumpUntil([&] { return ColourNear(centre(), green); })) << std::hex << centre();
     EXPECT_EQ(b.Pane()->View().PictureWidth(), 64u);
     b.SelectName(L"notes.txt");
-    ASSERT_TRUE(PumpUntil([&] { return !b.Pane()->View().HasPicture(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !ColourNear(centre(), green); }));
+    EXPECT_FALSE(b.Pane()->View().HasPicture());
     EXPECT_STREQ(b.Pane()->View().Message().c_str(), L"Не изображение");
     // Leaving the folder empties the pane.
     b.SelectName(L"img10.jpg");
-    ASSERT_TRUE(PumpUntil([&] { return b.Pane()->View().HasPicture(); }));
+    ASSERT_TRUE(PumpUntil([&] { return ColourNear(centre(), red); })) << std::hex << centre();
     b.Navigate(dir_ / L"Отпуск", true);
+    EXPECT_TRUE(PumpUntil([&] { return !ColourNear(centre(), red); }, 3000));
     EXPECT_FALSE(b.Pane()->View().HasPicture());
 }
 
