@@ -386,16 +386,46 @@ TEST_F(BrowserWindowTest, ThumbnailViewShowsTilesFromTheCacheAndClearsIt) {
         EXPECT_EQ(answer.Text(), L"Кэш миниатюр очищен.");
     };
     clear();  // the cache folder is the test user's own and may hold tiles of earlier runs
-    auto tiled = [&](const wchar_t* name) {
-        for (size_t i = 0; i < b.Rows().size(); ++i) {
-            const ListItem& row = b.Rows()[i];
-            if (row.name == name) return row.thumbSlot >= 0 && b.Slots().IsValidFor(row.thumbSlot, i);
-        }
-        return false;
+    // A row shows its picture's tile: the list hands out an image of its image list whose
+    // middle has the picture's colour.
+    auto tiled = [&](const wchar_t* name, COLORREF colour) {
+        std::vector<std::wstring> names = Names();
+        auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end()) return false;
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = static_cast<int>(at - names.begin());
+        HIMAGELIST list = ListView_GetImageList(b.List(), LVSIL_NORMAL);
+        if (!ListView_GetItem(b.List(), &item) || item.iImage < 0 || item.iImage >= ImageList_GetImageCount(list))
+            return false;
+        // Drawn by the image list as the list draws it, onto white.
+        int cx = 0, cy = 0;
+        ImageList_GetIconSize(list, &cx, &cy);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = cx;
+        bi.bmiHeader.biHeight = -cy;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP canvas = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!canvas) return false;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, canvas);
+        std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(cx * cy), 0xFFFFFFFFu);
+        ImageList_Draw(list, item.iImage, dc, 0, 0, ILD_NORMAL);
+        GdiFlush();
+        uint32_t p = static_cast<uint32_t*>(bits)[static_cast<size_t>((cy / 2) * cx + cx / 2)];
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(canvas);
+        return ColourNear(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF), colour);
     };
+    const COLORREF green = RGB(0, 255, 1);  // img2.jpg
+    const COLORREF red = RGB(254, 0, 0);    // img10.jpg
     InvalidateRect(b.List(), nullptr, TRUE);
     UpdateWindow(b.List());
-    ASSERT_TRUE(PumpUntil([&] { return tiled(L"img2.jpg") && tiled(L"img10.jpg"); }));
+    ASSERT_TRUE(PumpUntil([&] { return tiled(L"img2.jpg", green) && tiled(L"img10.jpg", red); }));
     // Two picture tiles, the folder tile and the card of ".txt" share the image list.
     HIMAGELIST images = ListView_GetImageList(b.List(), LVSIL_NORMAL);
     ASSERT_TRUE(PumpUntil([&] { return ImageList_GetImageCount(images) == 4; }));
@@ -410,7 +440,7 @@ TEST_F(BrowserWindowTest, ThumbnailViewShowsTilesFromTheCacheAndClearsIt) {
     clear();
     InvalidateRect(b.List(), nullptr, TRUE);
     UpdateWindow(b.List());
-    ASSERT_TRUE(PumpUntil([&] { return tiled(L"img2.jpg") && tiled(L"img10.jpg"); }));
+    ASSERT_TRUE(PumpUntil([&] { return tiled(L"img2.jpg", green) && tiled(L"img10.jpg", red); }));
     EXPECT_EQ(b.Cache().DataSize(), stored);
 }
 
@@ -501,7 +531,19 @@ TEST_F(BrowserWindowTest, AVideoGetsTheShellsThumbnailOrItsCard) {
             if (r.name == L"clip.mp4") return r;
         return ListItem{};
     };
-    ASSERT_TRUE(PumpUntil([&] { return row().thumbSlot >= 0; }));
+    // The list shows an image for the row (LVM_GETITEM asks the browser as painting does).
+    auto shown = [&] {
+        std::vector<std::wstring> names = Names();
+        auto at = std::find(names.begin(), names.end(), L"clip.mp4");
+        if (at == names.end()) return -1;
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = static_cast<int>(at - names.begin());
+        return ListView_GetItem(b.List(), &item) ? item.iImage : -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return shown() >= 0; }));
+    EXPECT_LT(shown(), ImageList_GetImageCount(ListView_GetImageList(b.List(), LVSIL_NORMAL)));
+    ASSERT_GE(row().thumbSlot, 0);
     int64_t entry = b.Slots().Entry(static_cast<size_t>(row().thumbSlot));
     EXPECT_TRUE(entry == ThumbSlots::kReserved || entry >= 0) << entry;  // the card, or a tile of its own
     // The video's record carries both stamp tags.
