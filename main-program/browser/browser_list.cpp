@@ -830,10 +830,14 @@ void BrowserWindow::ToggleHiddenFiles() {
     std::wstring focusedName =
         focused >= 0 && focused < static_cast<int>(rows_.size()) ? rows_[focused].name : std::wstring();
     Reload();
-    bool anyListed = false;
-    for (const std::wstring& name : selected) anyListed = anyListed || FindNameNoCase(rows_, name) >= 0;
-    if (anyListed) {
-        SelectNames(selected);
+    // Only names still listed as they were: a vanished file is not stood in for by a namesake
+    // with another extension.
+    std::vector<std::wstring> listed;
+    for (const std::wstring& name : selected) {
+        if (FindNameNoCase(rows_, name) >= 0) listed.push_back(name);
+    }
+    if (!listed.empty()) {
+        SelectNames(listed);
         int row = focusedName.empty() ? -1 : FindNameNoCase(rows_, focusedName);
         if (row >= 0) {
             ListView_SetItemState(list_, row, LVIS_FOCUSED, LVIS_FOCUSED);
