@@ -139,7 +139,7 @@ void BrowserWindow::OpenFocused() {
         return;
     }
     if (item.isComic) return;  // books open once their extraction exists
-    // Past the classic length limit the shell finds the file only in the prefixed form.
+    // Past the classic length limit the shell is handed the prefixed form, as every file call here.
     const std::wstring target = SystemPath(path);
     SHELLEXECUTEINFOW sei{sizeof(sei)};
     sei.fMask = SEE_MASK_FLAG_NO_UI;
