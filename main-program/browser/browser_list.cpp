@@ -1,7 +1,9 @@
 // The browser's file list: rows, display data, sorting, selection, renaming, the information
 // column, navigation and opening rows, and the commands of the menu bar.
 #include <windows.h>
+#include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 #include <windowsx.h>
 
@@ -18,6 +20,7 @@
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_window.h"
 #include "main-program/browser/folder_reader.h"
+#include "main-program/browser/icon_cell.h"
 #include "main-program/browser/item_info.h"
 #include "main-program/browser/item_sort.h"
 #include "main-program/browser/list_items.h"
@@ -37,6 +40,12 @@ constexpr const wchar_t* kRenameFileFailedText = L"Не удалось пере�
 constexpr const wchar_t* kEditorMissing = L"Не найден ZAV-Retusa.exe.\nОн должен лежать в одной папке с программой.";
 constexpr const wchar_t* kVideoEditorMissing =
     L"Не найден ZAV-Klipora.exe.\nОн должен лежать в одной папке с программой.";
+constexpr const wchar_t* kChooseFolderTitle = L"Выберите папку";
+// The open-file dialog's filters: pairs of name and patterns, the list ending in an empty name.
+constexpr wchar_t kOpenFileFilter[] =
+    L"Изображения\0*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff;*.webp;*.heic;*.avif;*.ico\0"
+    L"Все файлы\0*.*\0";
+constexpr DWORD kOpenFileBufferChars = 1040;
 
 bool ContainsForbiddenCharacter(const std::wstring& name) {
     return name.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos;
@@ -130,11 +139,13 @@ void BrowserWindow::OpenFocused() {
         return;
     }
     if (item.isComic) return;  // books open once their extraction exists
+    // Past the classic length limit the shell is handed the prefixed form, as every file call here.
+    const std::wstring target = SystemPath(path);
     SHELLEXECUTEINFOW sei{sizeof(sei)};
     sei.fMask = SEE_MASK_FLAG_NO_UI;
     sei.hwnd = hwnd_;
     sei.lpVerb = L"open";
-    sei.lpFile = path.c_str();
+    sei.lpFile = target.c_str();
     sei.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&sei)) {
         sei.lpVerb = L"openas";
@@ -152,7 +163,7 @@ void BrowserWindow::OpenViewer(const std::wstring& path) {
 
 void BrowserWindow::StartCompanion(const wchar_t* exeName, const std::wstring& path) {
     std::wstring exe = GetExeFolder() + L"\\" + exeName;
-    if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(SystemPath(exe).c_str()) == INVALID_FILE_ATTRIBUTES) {
         bool video = std::wstring(exeName) == L"ZAV-Klipora.exe";
         MessageBoxW(hwnd_, video ? kVideoEditorMissing : kEditorMissing, kProgramName, MB_OK | MB_ICONWARNING);
         return;
@@ -226,6 +237,23 @@ bool BrowserWindow::SelectName(const std::wstring& name) {
     return true;
 }
 
+void BrowserWindow::SelectNames(const std::vector<std::wstring>& names) {
+    if (rows_.empty()) return;
+    std::vector<int> found;
+    for (const std::wstring& name : names) {
+        int row = FindName(rows_, name);
+        if (row >= 0) found.push_back(row);
+    }
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (int row : found) ListView_SetItemState(list_, row, LVIS_SELECTED, LVIS_SELECTED);
+    if (!found.empty()) {
+        ListView_SetItemState(list_, found.front(), LVIS_FOCUSED, LVIS_FOCUSED);
+        ListView_SetSelectionMark(list_, found.front());
+        ListView_EnsureVisible(list_, found.front(), FALSE);
+    }
+    SetFocus(list_);
+}
+
 void BrowserWindow::RepaintAllRows() {
     // The list is virtual: only the rows on screen exist to be drawn, so invalidating the client
     // repaints all of them without visiting every row of a large folder.
@@ -291,7 +319,8 @@ void BrowserWindow::ApplyViewMode() {
     }
     if (smallImages_) ImageList_Destroy(smallImages_);
     int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);
-    smallImages_ = ImageList_Create(MulDiv(28, dpi, 96), MulDiv(26, dpi, 96), ILC_COLOR32 | ILC_MASK, 16, 32);
+    smallImages_ = ImageList_Create(MulDiv(kSmallIconCellWidth, dpi, 96), MulDiv(kSmallIconCellHeight, dpi, 96),
+                                    ILC_COLOR32 | ILC_MASK, 16, 32);
     iconCache_.clear();
     ListView_SetImageList(list_, smallImages_, LVSIL_SMALL);
     for (ListItem& row : rows_) {
@@ -335,16 +364,27 @@ int BrowserWindow::SmallIconIndex(const ListItem& row) {
     for (const auto& [k, index] : iconCache_) {
         if (k == key) return index;
     }
+    // The icon is drawn at 22 x 22 (scaled) into the list's taller and wider transparent cell;
+    // the shell's small icon serves up to 20 pixels, its large one above.
+    int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);
+    int iconSize = MulDiv(kSmallIconSize, dpi, 96);
+    int cellWidth = 0;
+    int cellHeight = 0;
+    ImageList_GetIconSize(smallImages_, &cellWidth, &cellHeight);
     SHFILEINFOW info{};
     DWORD attributes = row.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     const wchar_t* name = row.isFolder ? L"folder" : row.name.c_str();
-    if (!SHGetFileInfoW(name, attributes, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) ||
-        !info.hIcon) {
+    UINT flags = SHGFI_ICON | SHGFI_USEFILEATTRIBUTES | (iconSize <= 20 ? SHGFI_SMALLICON : SHGFI_LARGEICON);
+    if (!SHGetFileInfoW(name, attributes, &info, sizeof(info), flags) || !info.hIcon) {
         return -1;  // asked again next time
     }
-    int index = ImageList_AddIcon(smallImages_, info.hIcon);
+    int index = -1;
+    if (HBITMAP cell = MakeIconCell(info.hIcon, cellWidth, cellHeight, iconSize)) {
+        index = ImageList_Add(smallImages_, cell, nullptr);
+        DeleteObject(cell);
+    }
     DestroyIcon(info.hIcon);
-    iconCache_.emplace_back(key, index);
+    iconCache_.emplace_back(key, index);  // an icon the list refused stays without one
     return index;
 }
 
@@ -394,7 +434,7 @@ void BrowserWindow::OnEndLabelEdit(NMLVDISPINFOW* info) {
     }
     std::wstring from = JoinPath(folder_, item.name);
     std::wstring to = JoinPath(folder_, name);
-    if (MoveFileW(from.c_str(), to.c_str())) {
+    if (MoveFileW(SystemPath(from).c_str(), SystemPath(to).c_str())) {
         if (item.isFolder) tree_.RebuildNode(folder_);
         pendingReselect_ = SaveSelection();
         pendingReselect_.name = name;
@@ -450,6 +490,8 @@ void BrowserWindow::UpdateStatus() {
 }
 
 LRESULT BrowserWindow::OnNotify(NMHDR* header) {
+    // The list passes its header's notifications on with the header as sender.
+    if (list_ && header->hwndFrom == ListView_GetHeader(list_)) return OnHeaderNotify(header);
     if (header->idFrom == kListId) return OnListNotify(header);
     if (header->idFrom == kTreeId) {
         std::optional<std::wstring> target = tree_.OnNotify(*header);
@@ -475,7 +517,10 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
             }
             return 0;
         case LVN_ODSTATECHANGED:
-            if (!suppressItemChanged_) UpdateStatus();
+            if (!suppressItemChanged_) {
+                PostTick();
+                UpdateStatus();
+            }
             return 0;
         case LVN_KEYDOWN:
             if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_RETURN) OpenFocused();
@@ -494,23 +539,34 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
         case LVN_ENDLABELEDITW:
             OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header));
             return FALSE;  // the reload shows the new name
-        case HDN_ENDTRACKW:
-        case HDN_ENDTRACKA:
-            GetSettings().ColumnsCustom = true;
-            return 0;
+        case LVN_ODFINDITEMW:
+        case LVN_ODFINDITEMA:
+            return -1;  // no type-ahead: typed letters leave the selection where it is
         default:
             return 0;
     }
 }
 
-void BrowserWindow::CopyPathToClipboard() {
-    std::vector<std::wstring> paths = SelectedPaths();
-    std::wstring text;
-    for (const std::wstring& p : paths) {
-        if (!text.empty()) text += L"\r\n";
-        text += p;
+LRESULT BrowserWindow::OnHeaderNotify(NMHDR* header) {
+    if (header->code != HDN_ENDTRACKW && header->code != HDN_ENDTRACKA) return 0;
+    // The end of a divider drag: from now on the layout leaves the widths to the user. The
+    // dragged column's new width is in the notification; the control applies it only afterwards.
+    Settings& s = GetSettings();
+    s.ColumnsCustom = true;
+    if (s.ViewMode != 0) return 0;
+    auto* nm = reinterpret_cast<NMHEADERW*>(header);
+    for (int i = 0; i < 4; ++i) {
+        int width = ListView_GetColumnWidth(list_, i);
+        if (i == nm->iItem && nm->pitem && (nm->pitem->mask & HDI_WIDTH)) width = nm->pitem->cxy;
+        if (width > 0) s.Column[i] = width;
     }
-    if (text.empty()) text = folder_;
+    return 0;
+}
+
+void BrowserWindow::CopyPathToClipboard() {
+    // The focused row's path; ".." stands for the parent folder.
+    std::wstring text = FullPath(FocusedRow());
+    if (text.empty()) return;
     if (!OpenClipboard(hwnd_)) return;  // busy: nothing happens
     EmptyClipboard();
     size_t bytes = (text.size() + 1) * sizeof(wchar_t);
@@ -550,11 +606,13 @@ void BrowserWindow::OnCommand(int id) {
             return;
         }
         case IDM_OPEN_FILE:
+            OpenFileDialog();
+            return;
         case IDM_OPEN_FOLDER:
-            OpenFocused();
+            OpenFolderDialog();
             return;
         case IDM_EXIT:
-            DestroyWindow(hwnd_);
+            PostMessageW(hwnd_, WM_CLOSE, 0, 0);
             return;
         case IDM_UP:
             GoUp();
@@ -569,9 +627,7 @@ void BrowserWindow::OnCommand(int id) {
             Reload();
             return;
         case IDM_SHOW_HIDDEN:
-            GetSettings().ShowHiddenFiles = !GetSettings().ShowHiddenFiles;
-            GetSettings().Save();
-            Reload();
+            ToggleHiddenFiles();
             return;
         case IDM_VIEWER_WINDOWED:
             GetSettings().ViewerWindowed = !GetSettings().ViewerWindowed;
@@ -583,8 +639,8 @@ void BrowserWindow::OnCommand(int id) {
         case IDM_COPY_PATH:
             CopyPathToClipboard();
             return;
-        case IDM_BATCH_RENAME:  // with one row selected: rename it in place
-            if (selected == 1) StartRename(FocusedRow());
+        case IDM_BATCH_RENAME:  // with one row selected: rename the first selected file in place
+            if (selected == 1) StartRename(FirstSelectedFile());
             return;
         case IDM_NEW_FOLDER:
             NewFolder();
@@ -593,13 +649,19 @@ void BrowserWindow::OnCommand(int id) {
             ClearThumbnailCache();
             return;
         case IDM_EDIT_PICTURE: {
+            // An accelerator arrives without the menu's greying: the row is checked here too.
             int row = FirstSelectedFile();
-            if (row >= 0) StartCompanion(L"ZAV-Retusa.exe", FullPath(row));
+            if (row >= 0 && row < static_cast<int>(rows_.size()) && !rows_[row].isFolder && rows_[row].isPicture) {
+                StartCompanion(L"ZAV-Retusa.exe", FullPath(row));
+            }
             return;
         }
         case IDM_EDIT_VIDEO: {
             int row = FocusedRow();
-            if (row >= 0) StartCompanion(L"ZAV-Klipora.exe", FullPath(row));
+            if (row >= 0 && row < static_cast<int>(rows_.size()) && !rows_[row].isFolder &&
+                IsVideoFile(rows_[row].name)) {
+                StartCompanion(L"ZAV-Klipora.exe", FullPath(row));
+            }
             return;
         }
         default:
@@ -702,9 +764,88 @@ void BrowserWindow::OnContextMenu(POINT screen) {
     if (!menu) return;
     if (screen.x == -1 && screen.y == -1) GetCursorPos(&screen);
     int command = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr);
-    if (command == IDM_FULL_SCREEN && row >= 0 && rows_[row].isFolder) {
+    // The menu ran a message loop: a refresh may have replaced the rows meanwhile, so the
+    // focused row is looked up again rather than trusted from before.
+    row = FocusedRow();
+    if (command == IDM_FULL_SCREEN && row >= 0 && row < static_cast<int>(rows_.size()) && rows_[row].isFolder) {
         OpenFocused();  // "Открыть папку" on a folder row
         return;
     }
     if (command) OnCommand(command);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs of the File menu, and showing hidden files
+
+void BrowserWindow::OpenFileDialog() {
+    std::wstring buffer(kOpenFileBufferChars, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = hwnd_;
+    ofn.lpstrFilter = kOpenFileFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = kOpenFileBufferChars;
+    ofn.lpstrInitialDir = folder_.empty() ? nullptr : folder_.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&ofn)) return;
+    buffer.resize(wcslen(buffer.c_str()));
+    std::wstring folder = ParentFolder(buffer);
+    if (folder.empty()) return;
+    Navigate(folder, true);
+    tree_.SyncTree(folder_);
+    int row = FindNameNoCase(rows_, FileNameOf(buffer));
+    if (row >= 0) SelectRow(row);
+    SetFocus(list_);
+}
+
+void BrowserWindow::OpenFolderDialog() {
+    BROWSEINFOW bi{};
+    bi.hwndOwner = hwnd_;
+    bi.lpszTitle = kChooseFolderTitle;
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi);
+    if (!pidl) return;
+    std::wstring folder;
+    PWSTR path = nullptr;
+    if (SUCCEEDED(SHGetNameFromIDList(pidl, SIGDN_FILESYSPATH, &path)) && path) folder = path;
+    CoTaskMemFree(path);
+    CoTaskMemFree(pidl);
+    if (folder.empty()) return;
+    Navigate(folder, true);
+    tree_.SyncTree(folder_);
+    SetFocus(list_);
+}
+
+void BrowserWindow::ToggleHiddenFiles() {
+    Settings& s = GetSettings();
+    s.ShowHiddenFiles = !s.ShowHiddenFiles;
+    s.Save();
+    UpdateMenuState();
+    // What the user had: the selected names, the focused one and where it was.
+    std::vector<std::wstring> selected;
+    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+        if (row < static_cast<int>(rows_.size())) selected.push_back(rows_[row].name);
+    }
+    int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    std::wstring focusedName =
+        focused >= 0 && focused < static_cast<int>(rows_.size()) ? rows_[focused].name : std::wstring();
+    Reload();
+    // Only names still listed as they were: a vanished file is not stood in for by a namesake
+    // with another extension.
+    std::vector<std::wstring> listed;
+    for (const std::wstring& name : selected) {
+        if (FindNameNoCase(rows_, name) >= 0) listed.push_back(name);
+    }
+    if (!listed.empty()) {
+        SelectNames(listed);
+        int row = focusedName.empty() ? -1 : FindNameNoCase(rows_, focusedName);
+        if (row >= 0) {
+            ListView_SetItemState(list_, row, LVIS_FOCUSED, LVIS_FOCUSED);
+            ListView_EnsureVisible(list_, row, FALSE);
+        }
+    } else if (focused > 0) {
+        SelectRow(focused);  // clamped to the last row
+    }
 }

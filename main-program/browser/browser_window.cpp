@@ -17,6 +17,7 @@
 #include "common/path_text.h"
 #include "common/settings.h"
 #include "common/text_format.h"
+#include "main-program/browser/address_path.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/folder_reader.h"
@@ -62,7 +63,8 @@ UINT DpiOf(HWND hwnd) {
 }
 
 bool IsDirectory(const std::wstring& path) {
-    DWORD attrs = GetFileAttributesW(path.c_str());
+    if (path.empty()) return false;
+    DWORD attrs = GetFileAttributesW(SystemPath(path).c_str());
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -159,7 +161,7 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     ApplyViewMode();
     UpdateHeaderArrow();
 
-    std::wstring start = startFolder;
+    std::wstring start = ResolveFolderInput(startFolder, L"");
     if (start.empty() || !IsDirectory(start)) start = PicturesFolder();
     Navigate(start, true);
     tree_.SyncTree(folder_);
@@ -299,7 +301,8 @@ LRESULT CALLBACK BrowserWindow::AddressProc(HWND hwnd, UINT msg, WPARAM wParam, 
     if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
         wchar_t text[1040] = {};
         GetWindowTextW(hwnd, text, 1040);
-        std::wstring path = text;
+        // Relative input means "from the folder shown", not from the process's working folder.
+        std::wstring path = ResolveFolderInput(text, self->folder_);
         if (IsDirectory(path)) {
             self->Navigate(path, true);
             self->tree_.SyncTree(self->folder_);
@@ -339,7 +342,8 @@ bool BrowserWindow::OnThumbKey(WPARAM key) {
     int count = static_cast<int>(rows_.size());
     int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
     if (!shift && !ctrl && (key == VK_LEFT || key == VK_RIGHT)) {
-        SelectRow(ThumbKeyTarget(static_cast<unsigned>(key), focused, count, 1, 1));
+        // With no focused row either arrow starts at the first row.
+        SelectRow(focused < 0 ? 0 : ThumbKeyTarget(static_cast<unsigned>(key), focused, count, 1, 1));
         return true;
     }
     bool movement = key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_LEFT ||
@@ -356,6 +360,10 @@ bool BrowserWindow::OnThumbKey(WPARAM key) {
     int perPage = ThumbRowsPerPage(client.right, client.bottom, LOWORD(spacing), HIWORD(spacing));
     int target = ThumbKeyTarget(static_cast<unsigned>(key), focused, count, perRow, perPage);
     rangeAnchor_ = std::min(rangeAnchor_, count - 1);
+    // The whole range is one change for the window: the per-row notifications are not handled
+    // (each would recount the status over every row), the status and preview follow once after.
+    bool wasSuppressed = suppressItemChanged_;
+    suppressItemChanged_ = true;
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
     ListView_SetItemState(list_, -1, 0, LVIS_FOCUSED);
@@ -363,9 +371,14 @@ bool BrowserWindow::OnThumbKey(WPARAM key) {
         ListView_SetItemState(list_, row, LVIS_SELECTED, LVIS_SELECTED);
     }
     ListView_SetItemState(list_, target, LVIS_FOCUSED, LVIS_FOCUSED);
+    suppressItemChanged_ = wasSuppressed;
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list_, nullptr, FALSE);
     ListView_EnsureVisible(list_, target, FALSE);
+    if (!suppressItemChanged_) {
+        PostTick();
+        UpdateStatus();
+    }
     return true;
 }
 
@@ -658,7 +671,9 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NOTIFY:
             return OnNotify(reinterpret_cast<NMHDR*>(lParam));
         case WM_COMMAND:
-            if (reinterpret_cast<HWND>(lParam) == address_) break;
+            // Menus, accelerators and buttons (code 0 or 1); the edit's notifications and any
+            // other control code are not commands.
+            if (reinterpret_cast<HWND>(lParam) == address_ || !IsMenuOrAcceleratorCode(HIWORD(wParam))) break;
             OnCommand(LOWORD(wParam));
             return 0;
         case WM_INITMENUPOPUP:
@@ -780,6 +795,10 @@ void BrowserWindow::OnDestroy() {
     PreviewPane::DrainResults(hwnd_);
     if (pane_) pane_->View().ReleaseDevice();
     MSG msg;
+    // A viewer closed together with the browser has posted its last path; nobody will show it.
+    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_SHOW_FILE, WM_BROWSER_SHOW_FILE, PM_REMOVE)) {
+        std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(msg.lParam));
+    }
     while (PeekMessageW(&msg, hwnd_, WM_BROWSER_INFO_READY, WM_BROWSER_INFO_READY, PM_REMOVE)) {
         std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(msg.lParam));
     }

@@ -49,6 +49,11 @@ inline constexpr UINT WM_BROWSER_TICK = WM_APP + 36;
 inline constexpr UINT WM_BROWSER_SELECT_NAME = WM_APP + 37;
 inline constexpr UINT WM_BROWSER_FOLDER_CHANGED = WM_APP + 38;
 
+// The list's small icons in table and list view (96 DPI values): icon, and the cell it sits in.
+inline constexpr int kSmallIconSize = 22;
+inline constexpr int kSmallIconCellWidth = 22 + 6;
+inline constexpr int kSmallIconCellHeight = 26;
+
 inline constexpr UINT_PTR kResortTimer = 11;
 inline constexpr UINT_PTR kRefreshTimer = 13;
 
@@ -92,6 +97,8 @@ public:
     void OpenFocused();
     void RefreshFolder();
     bool SelectName(const std::wstring& name);
+    // Selects every row FindName finds for the names, focuses the first, shows it, focuses the list.
+    void SelectNames(const std::vector<std::wstring>& names);
     void SelectRow(int index, bool scroll = true);
     int FocusedRow() const;
 
@@ -140,6 +147,7 @@ private:
 
     LRESULT OnNotify(NMHDR* header);
     LRESULT OnListNotify(NMHDR* header);
+    LRESULT OnHeaderNotify(NMHDR* header);
     void OnGetDispInfo(NMLVDISPINFOW* info);
     void OnColumnClick(int column);
     void OnEndLabelEdit(NMLVDISPINFOW* info);
@@ -182,6 +190,9 @@ private:
     SavedSelection SaveSelection() const;
     void RestoreSelection(const SavedSelection& saved);
     void NewFolder();
+    void OpenFileDialog();
+    void OpenFolderDialog();
+    void ToggleHiddenFiles();
     void SetListCount(bool keepScroll);
     void RepaintAllRows();
 

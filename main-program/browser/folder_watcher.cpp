@@ -1,5 +1,7 @@
 #include "main-program/browser/folder_watcher.h"
 
+#include "main-program/browser/folder_reader.h"
+
 #include <future>
 #include <stdexcept>
 #include <system_error>
@@ -25,7 +27,8 @@ void WatchFolder(WatchStart start) {
     using OwnedHandle = FolderWatcher::OwnedHandle;
     // A directory opens only with backup semantics; sharing everything keeps the user free to
     // rename, write and even delete the folder while it is shown.
-    OwnedHandle folder(CreateFileW(start.path.c_str(), FILE_LIST_DIRECTORY,
+    // Folders past the classic length limit open only in the prefixed form.
+    OwnedHandle folder(CreateFileW(SystemPath(start.path).c_str(), FILE_LIST_DIRECTORY,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
                                    nullptr));

@@ -147,10 +147,22 @@ protected:
 
     bool Expanded(HTREEITEM item) const { return (TreeView_GetItemState(tree(), item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; }
 
+    // The record the control holds for a node, read back through the control (its item data).
+    const TreeNodeData* DataOf(HTREEITEM item) const {
+        TVITEMW tv{};
+        tv.mask = TVIF_HANDLE | TVIF_PARAM;
+        tv.hItem = item;
+        if (!item || !TreeView_GetItem(tree(), &tv)) return nullptr;
+        return reinterpret_cast<const TreeNodeData*>(tv.lParam);
+    }
+
     std::wstring PathOf(HTREEITEM item) const {
-        const TreeNodeData* data = tree_.NodeData(item);
+        const TreeNodeData* data = DataOf(item);
         return data ? data->path : L"<none>";
     }
+
+    // The folder of the node the control shows as selected.
+    std::wstring SelectedPath() const { return PathOf(TreeView_GetSelection(tree())); }
 
     HTREEITEM ChildNamed(HTREEITEM parent, const std::wstring& text) const {
         for (HTREEITEM child : Children(parent)) {
@@ -237,12 +249,12 @@ TEST_F(FolderTreeTest, RootsComeInOrderAndTheComputerShowsItsDrives) {
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(PathOf(roots[i]), known[i]);
         EXPECT_EQ(ButtonCount(roots[i]), 1) << "known folders offer to expand until opened";
-        EXPECT_FALSE(tree_.NodeData(roots[i])->filled);
+        EXPECT_FALSE(DataOf(roots[i])->filled);
         EXPECT_GE(Image(roots[i]), 0);
     }
 
     HTREEITEM computer = roots[4];
-    const TreeNodeData* data = tree_.NodeData(computer);
+    const TreeNodeData* data = DataOf(computer);
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->isComputer);
     EXPECT_TRUE(data->path.empty());
@@ -281,14 +293,14 @@ TEST_F(FolderTreeTest, ExpansionFillsSubFoldersInLogicalOrderWithButtonsOnlyWher
         EXPECT_TRUE(Children(node).empty()) << "nothing is read before the node is opened";
 
         ExpandByUser(node);
-        EXPECT_TRUE(tree_.NodeData(node)->filled);
+        EXPECT_TRUE(DataOf(node)->filled);
         EXPECT_EQ(ChildTexts(node), c.texts);
         const std::vector<HTREEITEM> children = Children(node);
         ASSERT_EQ(children.size(), c.buttons.size());
         for (size_t i = 0; i < children.size(); ++i) {
             EXPECT_EQ(ButtonCount(children[i]), c.buttons[i]) << Text(children[i]);
             EXPECT_EQ(PathOf(children[i]), root_ + L"\\" + c.texts[i]);
-            EXPECT_FALSE(tree_.NodeData(children[i])->filled);
+            EXPECT_FALSE(DataOf(children[i])->filled);
         }
 
         // Collapsing keeps the children; opening again adds nothing.
@@ -346,7 +358,7 @@ TEST_F(FolderTreeTest, SyncTreeOpensTheWayFromTheDriveAndSelectsWithoutNavigatin
     HTREEITEM selected = TreeView_GetSelection(tree());
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(PathOf(selected), deep);
-    EXPECT_EQ(tree_.SelectedPath(), deep);
+    EXPECT_EQ(SelectedPath(), deep);
     EXPECT_TRUE(navigations_.empty()) << "following a navigation must not navigate again";
 
     // Every node from "Этот компьютер" down to the parent of the target is open, and the way
@@ -435,7 +447,7 @@ TEST_F(FolderTreeTest, RebuildNodeFollowsAddedAndRemovedSubFolders) {
               (std::vector<std::wstring>{L"Img1", L"img2", L"img3", L"img10", L"leaf", L"onlyhidden", L"parent"}));
     EXPECT_TRUE(Expanded(top));
     EXPECT_EQ(ButtonCount(ChildNamed(top, L"img3")), 1);
-    EXPECT_EQ(tree_.SelectedPath(), Path(L"img10")) << "the selected folder is still selected";
+    EXPECT_EQ(SelectedPath(), Path(L"img10")) << "the selected folder is still selected";
     EXPECT_EQ(tree_.RecordCount(), NodeCount());
 
     // The selected folder itself goes: the selection falls back to the rebuilt node, quietly.
