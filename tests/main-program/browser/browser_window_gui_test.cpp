@@ -862,7 +862,9 @@ TEST_F(BrowserWindowTest, SmallIconsSitAt22PixelsInATransparentCell) {
     for (int y = 0; y < cy; ++y) {
         for (int x = 0; x < cx; ++x) {
             bool inIcon = x < icon && y >= top && y < top + icon;
-            if (!inIcon) EXPECT_EQ(alpha(x, y), 0u) << x << "," << y;
+            if (!inIcon) {
+                EXPECT_EQ(alpha(x, y), 0u) << x << "," << y;
+            }
             if (inIcon && alpha(x, y) > 0) ++opaqueInside;
         }
     }
@@ -940,6 +942,11 @@ TEST_F(BrowserWindowTest, TheAddressBarTakesRelativePathsFromTheShownFolder) {
     EXPECT_EQ(b.Folder(), dir_ / L"Отпуск");
     EXPECT_EQ(WindowText(b.Address()), L"Отпуск");
 }
+
+// The replaced allocation functions below pair malloc with free; the compiler cannot see that.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 namespace {
 // Watches one heap block: the test's payload must be freed by the window, exactly once.
