@@ -53,6 +53,17 @@ const wchar_t* MessageFontFamily(IDWriteFactory* factory) {
     return kFamilies[0];
 }
 
+// Timer of the view's window that asks for one more frame; handled by its own callback, so the
+// owner's window procedure never sees it (its timer ids are small numbers).
+constexpr UINT_PTR kPresentAgainTimer = 0x5A56;
+constexpr uint32_t kSettleFrames = 6;
+constexpr UINT kSettleDelayMs = 120;
+
+void CALLBACK PresentAgain(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    KillTimer(hwnd, id);
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 }  // namespace
 
 void ImageView::Attach(HWND hwnd) {
@@ -226,6 +237,13 @@ void ImageView::Render() {
         return;
     }
     if (SUCCEEDED(hr) && drewPicture) drawnPicture_ = true;
+    // Some runtimes drop the first frames a new window render target presents (a child window
+    // then stays black until something else repaints it, even after a second frame drawn at once).
+    // The first few frames of a target are therefore presented once more a moment later; where
+    // nothing is dropped this costs a few redraws of an unchanged picture.
+    if (SUCCEEDED(hr) && framesOnTarget_++ < kSettleFrames) {
+        SetTimer(hwnd_, kPresentAgainTimer, kSettleDelayMs, &PresentAgain);
+    }
 }
 
 void ImageView::ReleaseDevice() {
@@ -281,6 +299,7 @@ bool ImageView::EnsureTarget() {
         ComPtr<ID2D1HwndRenderTarget> target;
         if (FAILED(factory_->CreateHwndRenderTarget(&props, &hwndProps, &target)) || !target) return false;
         target_ = std::move(target);
+        framesOnTarget_ = 0;
         target_.As(&context_);  // absent on older systems: drawing then falls back to linear
         maxBitmapSize_ = target_->GetMaximumBitmapSize();
     } else {

@@ -105,6 +105,7 @@ private:
     D2D1_COLOR_F background_ = {0, 0, 0, 1};
 
     bool drawnPicture_ = false;
+    uint32_t framesOnTarget_ = 0;  // frames presented since the render target was created
     bool simulateLoss_ = false;
     uint32_t maxBitmapSize_ = 16384;
 };

@@ -204,3 +204,29 @@ TEST_F(GlimraExeTest, BackspaceInTheListGoesUpThroughTheShortcutTable) {
     PostMessageW(browser, WM_CLOSE, 0, 0);
     EXPECT_EQ(p.Wait(10000), 0);
 }
+
+// The first picture reaches the screen by itself, windowed and full screen: the test sends no
+// input and asks for no repaint; it only reads the screen.
+TEST_F(GlimraExeTest, FirstPictureReachesTheScreenWithoutAnyInput) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\magenta-1600x1200.jpg", dir_.path(), L"photo.jpg"));
+    for (DWORD windowed : {1u, 0u}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full screen");
+        SetDword(L"ViewerWindowed", windowed);
+        ChildProgram p(Glimra(), dir_ / L"photo.jpg");
+        HWND viewer = p.FindWindowOfClass(kViewerClass);
+        ASSERT_NE(viewer, nullptr);
+        HWND drawing = windowed ? FindWindowExW(viewer, nullptr, kCanvasClass, nullptr) : viewer;
+        ASSERT_NE(drawing, nullptr);
+        RECT rc;
+        GetClientRect(drawing, &rc);
+        COLORREF seen = 0;
+        for (int i = 0; i < 100; ++i) {
+            seen = ScreenPixel(drawing, rc.right / 2, rc.bottom / 2);
+            if (ColourNear(seen, RGB(255, 0, 255))) break;
+            Sleep(50);
+        }
+        EXPECT_TRUE(ColourNear(seen, RGB(255, 0, 255))) << std::hex << seen;
+        PostMessageW(viewer, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(p.Wait(10000), 0);
+    }
+}
