@@ -13,6 +13,11 @@ struct DecodeRequest {
     std::wstring path;
     int maxWidth = 0;   // 0 x 0: full resolution
     int maxHeight = 0;
+    // Box for the frames of an animated GIF (0 x 0: the canvas size). Frames are swapped on the
+    // interface thread at every tick, so they are kept to the screen's size whatever the box
+    // of the still is.
+    int frameMaxWidth = 0;
+    int frameMaxHeight = 0;
     bool preload = false;
 };
 
@@ -45,10 +50,13 @@ private:
 };
 
 // The decoding box of a request. Pictures are bounded by the monitor when shrinking is on (SVG
-// always), else by the largest bitmap the display can hold, so that a huge picture still shows.
+// always), else by the largest bitmap the display can hold, so that a huge picture still shows;
+// no box is ever larger than that bitmap.
 struct DecodeBox {
     int width = 0;
     int height = 0;
 };
 DecodeBox DecodeBoxFor(const std::wstring& path, bool shrinkLarge, int monitorWidth, int monitorHeight,
                        int maxBitmapSize);
+// The box for an animation's frames: the monitor (3840 x 2160 when unknown), within the bitmap limit.
+DecodeBox FrameBoxFor(int monitorWidth, int monitorHeight, int maxBitmapSize);
