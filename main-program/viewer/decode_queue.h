@@ -4,6 +4,7 @@
 #include "common/gif_animation.h"
 #include "common/loaded_image.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -21,6 +22,20 @@ struct DecodeRequest {
     bool preload = false;
 };
 
+// Counts the decode results alive in the process: whatever is posted to a window that goes away
+// must be freed, and a test can see that it was.
+class DecodeResultCount {
+public:
+    DecodeResultCount() { ++live_; }
+    DecodeResultCount(const DecodeResultCount&) { ++live_; }
+    DecodeResultCount& operator=(const DecodeResultCount&) { return *this; }
+    ~DecodeResultCount() { --live_; }
+    static long Live() { return live_.load(); }
+
+private:
+    static inline std::atomic<long> live_{0};
+};
+
 // Travels from the loader to the viewer as the lParam of a posted message; the window owns it.
 struct DecodeResult {
     uint64_t id = 0;
@@ -28,6 +43,7 @@ struct DecodeResult {
     LoadedImagePtr image;          // null when decoding failed
     bool preload = false;
     Gif::AnimationPtr animation;   // only for current-picture GIFs with at least two frames
+    DecodeResultCount counted;
 };
 
 // Not thread-safe by itself: the loader guards it with its mutex.
