@@ -328,8 +328,13 @@ TEST_F(ViewerWindowTest, ClosingWhileDecodingFreesWhatIsQueued) {
     // Queue more work than can finish before the window goes.
     for (int i = 0; i < 6; ++i) SendMessageW(v.Canvas(), WM_KEYDOWN, VK_RIGHT, 0);
     // Without dispatching anything, let the loader post results to the window.
-    for (int i = 0; i < 100 && DecodeResultCount::Live() == before; ++i) Sleep(50);
-    ASSERT_GT(DecodeResultCount::Live(), before) << "nothing was posted to free";
+    MSG queued;
+    auto posted = [&] {
+        return PeekMessageW(&queued, v.Window(), WM_VIEWER_DECODED, WM_VIEWER_DECODED, PM_NOREMOVE) != FALSE;
+    };
+    for (int i = 0; i < 100 && !posted(); ++i) Sleep(50);
+    ASSERT_TRUE(posted()) << "nothing was posted to free";
+    ASSERT_GT(DecodeResultCount::Live(), before);
     DestroyWindow(v.Window());
     EXPECT_FALSE(v.Loader().Running());
     // Every result posted to the window and not yet handled was freed with it; none comes later.
