@@ -66,9 +66,10 @@ uint32_t ForEachEntry(const TiffData& data, size_t ifdOffset, Visit visit) {
     return data.Has(nextPos, 4) ? data.U32(nextPos) : 0;
 }
 
-// A single SHORT or LONG value, as used by the tags read here; false for other types or no value.
+// A single SHORT or LONG value, as used by the tags read here; false for other types and for any
+// count but 1 (with more values the field holds an offset to them, not a value).
 bool ReadUnsigned(const TiffData& data, const Entry& entry, uint32_t& value) {
-    if (entry.count < 1) return false;
+    if (entry.count != 1) return false;
     if (entry.type == kTypeShort) {
         value = data.U16(entry.valuePos);
         return true;
@@ -98,8 +99,9 @@ bool FindExifSegment(std::span<const uint8_t> jpeg, Segment& out) {
         const size_t length = (size_t{jpeg[pos]} << 8) | jpeg[pos + 1];
         if (length < 2) return false;
         const size_t body = pos + 2;
-        static constexpr uint8_t kExifId[5] = {'E', 'x', 'i', 'f', 0};
-        if (marker == 0xE1 && length >= 8 && size - body >= 6 && std::equal(kExifId, kExifId + 5, jpeg.data() + body)) {
+        // The whole six-byte identifier: "Exif\0X" is some other segment, and a later correct one wins.
+        static constexpr uint8_t kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+        if (marker == 0xE1 && length >= 8 && size - body >= 6 && std::equal(kExifId, kExifId + 6, jpeg.data() + body)) {
             out.offset = body + 6;
             out.size = length - 8;
             return true;

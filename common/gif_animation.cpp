@@ -5,7 +5,9 @@
 #include <propidl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 
 using Microsoft::WRL::ComPtr;
@@ -143,25 +145,97 @@ void ClearRect(std::span<uint32_t> canvas, uint32_t canvasWidth, uint32_t canvas
     }
 }
 
-bool DecodeGifAnimation(const std::wstring& path, Animation& out) {
-    return DecodeGifAnimation(path, out, kSnapshotBudget);
+void FrameSizeFor(uint32_t width, uint32_t height, uint32_t maxWidth, uint32_t maxHeight, uint32_t& frameWidth,
+                  uint32_t& frameHeight) {
+    frameWidth = width;
+    frameHeight = height;
+    if (maxWidth == 0 || maxHeight == 0 || width == 0 || height == 0) return;
+    if (width <= maxWidth && height <= maxHeight) return;
+    const double factor = std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
+    frameWidth = static_cast<uint32_t>(std::clamp(std::floor(width * factor + 0.5), 1.0, static_cast<double>(width)));
+    frameHeight =
+        static_cast<uint32_t>(std::clamp(std::floor(height * factor + 0.5), 1.0, static_cast<double>(height)));
 }
 
-bool DecodeGifAnimation(const std::wstring& path, Animation& out, uint64_t snapshotBudget) {
-    out.frames.clear();
-    out.width = 0;
-    out.height = 0;
-    if (!HasGifExtension(path)) return false;
+void ScaleDown(std::span<const uint32_t> source, uint32_t width, uint32_t height, std::span<uint32_t> target,
+               uint32_t targetWidth, uint32_t targetHeight) {
+    if (targetWidth == 0 || targetHeight == 0 || targetWidth > width || targetHeight > height) return;
+    if (source.size() < uint64_t{width} * height || target.size() < uint64_t{targetWidth} * targetHeight) return;
+    // Source column x lands on target column x * targetWidth / width (likewise for rows), so every
+    // target pixel averages a block of whole source pixels.
+    std::vector<uint32_t> column(width);
+    std::vector<uint32_t> perColumn(targetWidth, 0);
+    for (uint32_t x = 0; x < width; ++x) {
+        column[x] = static_cast<uint32_t>(uint64_t{x} * targetWidth / width);
+        ++perColumn[column[x]];
+    }
+    std::vector<uint64_t> sums(size_t{targetWidth} * 4);
+    uint32_t y = 0;
+    for (uint32_t ty = 0; ty < targetHeight; ++ty) {
+        std::fill(sums.begin(), sums.end(), 0);
+        uint32_t rows = 0;
+        for (; y < height && uint64_t{y} * targetHeight / height == ty; ++y, ++rows) {
+            const uint32_t* row = source.data() + uint64_t{y} * width;
+            for (uint32_t x = 0; x < width; ++x) {
+                uint64_t* sum = sums.data() + size_t{column[x]} * 4;
+                const uint32_t p = row[x];
+                sum[0] += p & 0xFF;
+                sum[1] += (p >> 8) & 0xFF;
+                sum[2] += (p >> 16) & 0xFF;
+                sum[3] += p >> 24;
+            }
+        }
+        uint32_t* out = target.data() + uint64_t{ty} * targetWidth;
+        for (uint32_t tx = 0; tx < targetWidth; ++tx) {
+            const uint64_t count = uint64_t{perColumn[tx]} * std::max<uint32_t>(rows, 1);
+            const uint64_t* sum = sums.data() + size_t{tx} * 4;
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c) p |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
+            out[tx] = p;
+        }
+    }
+}
+
+bool DecodeGifAnimation(const std::wstring& path, Animation& out) {
+    return DecodeGifAnimation(path, out, DecodeLimits{}, nullptr);
+}
+
+bool DecodeGifAnimation(const std::wstring& path, Animation& out, uint64_t memoryBudget) {
+    DecodeLimits limits;
+    limits.memoryBudget = memoryBudget;
+    return DecodeGifAnimation(path, out, limits, nullptr);
+}
+
+namespace {
+
+// Bytes charged against the budget; a buffer is allocated only after its charge fits.
+class Budget {
+public:
+    explicit Budget(uint64_t limit) : limit_(limit) {}
+    bool Take(uint64_t bytes) {
+        if (bytes > limit_ - used_) return false;
+        used_ += bytes;
+        return true;
+    }
+    uint64_t Left() const { return limit_ - used_; }
+
+private:
+    uint64_t limit_;
+    uint64_t used_ = 0;
+};
+
+Outcome Decode(const std::wstring& path, Animation& out, const DecodeLimits& limits) {
+    if (!HasGifExtension(path)) return Outcome::NotAnimation;
 
     IWICImagingFactory* factory = GetWicFactory();
-    if (!factory) return false;
+    if (!factory) return Outcome::NotAnimation;
     ComPtr<IWICBitmapDecoder> decoder;
     if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                   WICDecodeMetadataCacheOnDemand, &decoder))) {
-        return false;
+        return Outcome::NotAnimation;
     }
     UINT frameCount = 0;
-    if (FAILED(decoder->GetFrameCount(&frameCount)) || frameCount < 2) return false;
+    if (FAILED(decoder->GetFrameCount(&frameCount)) || frameCount < 2) return Outcome::NotAnimation;
 
     // The logical screen is the canvas; a file that leaves it empty gets the first frame's size.
     uint32_t width = 0;
@@ -177,40 +251,55 @@ bool DecodeGifAnimation(const std::wstring& path, Animation& out, uint64_t snaps
         ComPtr<IWICBitmapFrameDecode> first;
         UINT w = 0;
         UINT h = 0;
-        if (FAILED(decoder->GetFrame(0, &first)) || FAILED(first->GetSize(&w, &h))) return false;
+        if (FAILED(decoder->GetFrame(0, &first)) || FAILED(first->GetSize(&w, &h))) return Outcome::NotAnimation;
         width = w;
         height = h;
     }
-    if (width < 1 || width > kMaxCanvasSide || height < 1 || height > kMaxCanvasSide) return false;
+    if (width < 1 || width > kMaxCanvasSide || height < 1 || height > kMaxCanvasSide) return Outcome::NotAnimation;
 
-    // A file can claim any number of frames cheaply; memory is what bounds an animation. Decide
-    // before the canvas exists whether even two snapshots would fit. Each snapshot is also a
-    // bitmap object of its own; charging at least a page for it keeps a tiny canvas with millions
-    // of frames from turning into millions of objects.
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    FrameSizeFor(width, height, limits.maxWidth, limits.maxHeight, frameWidth, frameHeight);
+    const bool scaled = frameWidth != width || frameHeight != height;
+
+    // A file can claim a huge screen and any number of frames in a few bytes; memory is what
+    // bounds an animation. Everything decoding holds is charged before it is allocated: the
+    // canvas, one frame's visible pixels (never more than the canvas), the scaling buffers, and
+    // two snapshots at least. Each snapshot is also a bitmap object of its own; charging at least
+    // a page for it keeps a tiny canvas with millions of frames from turning into millions of
+    // objects.
     const uint64_t canvasPixels = uint64_t{width} * height;
     const uint64_t canvasBytes = canvasPixels * 4;
-    const uint64_t maxFrames = snapshotBudget / std::max<uint64_t>(canvasBytes, kMinSnapshotCharge);
-    if (maxFrames < 2) return false;
+    const uint64_t snapshotBytes = uint64_t{frameWidth} * frameHeight * 4;
+    const uint64_t snapshotCharge = std::max<uint64_t>(snapshotBytes, kMinSnapshotCharge);
+    const uint64_t scalingBytes = scaled ? snapshotBytes + uint64_t{width} * 4 + uint64_t{frameWidth} * 36 : 0;
+    Budget budget(limits.memoryBudget);
+    if (!budget.Take(canvasBytes) || !budget.Take(canvasBytes) || !budget.Take(scalingBytes) ||
+        budget.Left() / snapshotCharge < 2) {
+        return Outcome::TooLarge;
+    }
 
-    const uint32_t stride = width * 4;  // at most 80,000: the side limit keeps it in 32 bits
+    const uint32_t stride = frameWidth * 4;  // at most 80,000: the side limit keeps it in 32 bits
     std::vector<uint32_t> canvas(static_cast<size_t>(canvasPixels), 0u);
     std::vector<uint32_t> saved;
     std::vector<uint32_t> pixels;
-    out.frames.reserve(static_cast<size_t>(std::min<uint64_t>(frameCount, maxFrames)));
+    std::vector<uint32_t> small(scaled ? static_cast<size_t>(uint64_t{frameWidth} * frameHeight) : 0);
+    out.frames.reserve(static_cast<size_t>(std::min<uint64_t>(frameCount, budget.Left() / snapshotCharge)));
+    bool stoppedByBudget = false;
 
-    for (UINT index = 0; index < frameCount && out.frames.size() < maxFrames; ++index) {
+    for (UINT index = 0; index < frameCount; ++index) {
         ComPtr<IWICBitmapFrameDecode> frame;
         if (FAILED(decoder->GetFrame(index, &frame))) break;
         const FrameInfo info = ReadFrameInfo(frame.Get());
-        UINT frameWidth = 0;
-        UINT frameHeight = 0;
-        if (FAILED(frame->GetSize(&frameWidth, &frameHeight)) || frameWidth == 0 || frameHeight == 0) break;
+        UINT frameW = 0;
+        UINT frameH = 0;
+        if (FAILED(frame->GetSize(&frameW, &frameH)) || frameW == 0 || frameH == 0) break;
 
         // Only the part of the frame that lands on the canvas is decoded: a GIF's offsets are
         // unsigned, so that part always starts at the frame's top-left corner, and its size is
         // bounded by the canvas whatever the frame claims.
-        const Span1D cols = Clip(info.left, frameWidth, width);
-        const Span1D rows = Clip(info.top, frameHeight, height);
+        const Span1D cols = Clip(info.left, frameW, width);
+        const Span1D rows = Clip(info.top, frameH, height);
         ComPtr<IWICFormatConverter> converter;
         if (FAILED(factory->CreateFormatConverter(&converter)) ||
             FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
@@ -228,19 +317,35 @@ bool DecodeGifAnimation(const std::wstring& path, Animation& out, uint64_t snaps
             }
         }
 
+        // The saved canvas is charged when the first frame asks for it, the snapshot before it
+        // is made.
+        if (info.disposal == 3 && saved.empty() && !budget.Take(canvasBytes)) {
+            stoppedByBudget = true;
+            break;
+        }
+        if (!budget.Take(snapshotCharge)) {
+            stoppedByBudget = true;
+            break;
+        }
         if (info.disposal == 3) saved = canvas;
         CompositeFrame(canvas, width, height, pixels, cols.count, rows.count, info.left, info.top);
 
+        const uint32_t* snapshotPixels = canvas.data();
+        if (scaled) {
+            ScaleDown(canvas, width, height, small, frameWidth, frameHeight);
+            snapshotPixels = small.data();
+        }
         ComPtr<IWICBitmap> snapshot;
-        if (FAILED(factory->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppPBGRA, stride,
-                                                   static_cast<UINT>(canvasBytes),
-                                                   reinterpret_cast<BYTE*>(canvas.data()), &snapshot))) {
+        if (FAILED(factory->CreateBitmapFromMemory(frameWidth, frameHeight, GUID_WICPixelFormat32bppPBGRA, stride,
+                                                   static_cast<UINT>(snapshotBytes),
+                                                   reinterpret_cast<BYTE*>(const_cast<uint32_t*>(snapshotPixels)),
+                                                   &snapshot))) {
             break;
         }
         out.frames.push_back(Frame{std::move(snapshot), info.delayMs});
 
         if (info.disposal == 2) {
-            ClearRect(canvas, width, height, info.left, info.top, frameWidth, frameHeight);
+            ClearRect(canvas, width, height, info.left, info.top, frameW, frameH);
         } else if (info.disposal == 3 && !saved.empty()) {
             canvas.swap(saved);
         }
@@ -248,11 +353,29 @@ bool DecodeGifAnimation(const std::wstring& path, Animation& out, uint64_t snaps
 
     if (out.frames.size() < 2) {
         out.frames.clear();
-        return false;
+        return stoppedByBudget ? Outcome::TooLarge : Outcome::NotAnimation;
     }
     out.width = width;
     out.height = height;
-    return true;
+    out.frameWidth = frameWidth;
+    out.frameHeight = frameHeight;
+    return Outcome::Animation;
+}
+
+}  // namespace
+
+bool DecodeGifAnimation(const std::wstring& path, Animation& out, const DecodeLimits& limits, Outcome* outcome) {
+    out = Animation{};
+    Outcome result = Outcome::NotAnimation;
+    try {
+        result = Decode(path, out, limits);
+    } catch (const std::bad_alloc&) {
+        // A loader thread must not end the process over one file: the caller reports it.
+        out = Animation{};
+        result = Outcome::TooLarge;
+    }
+    if (outcome) *outcome = result;
+    return result == Outcome::Animation;
 }
 
 }  // namespace Gif

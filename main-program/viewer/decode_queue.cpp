@@ -24,10 +24,14 @@ DecodeRequest DecodeQueue::PopFront() {
 
 DecodeBox DecodeBoxFor(const std::wstring& path, bool shrinkLarge, int monitorWidth, int monitorHeight,
                        int maxBitmapSize) {
-    if (shrinkLarge || EndsWithNoCase(path, L".svg")) {
-        return {monitorWidth < 1 ? 3840 : monitorWidth, monitorHeight < 1 ? 2160 : monitorHeight};
-    }
     // "Full resolution" still has to fit into one Direct2D bitmap, or only the background would show.
-    int limit = maxBitmapSize > 0 ? maxBitmapSize : 16384;
+    const int limit = maxBitmapSize > 0 ? maxBitmapSize : 16384;
+    if (shrinkLarge || EndsWithNoCase(path, L".svg")) return FrameBoxFor(monitorWidth, monitorHeight, limit);
     return {limit, limit};
+}
+
+DecodeBox FrameBoxFor(int monitorWidth, int monitorHeight, int maxBitmapSize) {
+    const int limit = maxBitmapSize > 0 ? maxBitmapSize : 16384;
+    return {std::min(monitorWidth < 1 ? 3840 : monitorWidth, limit),
+            std::min(monitorHeight < 1 ? 2160 : monitorHeight, limit)};
 }

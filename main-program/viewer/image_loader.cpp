@@ -1,6 +1,8 @@
 #include "main-program/viewer/image_loader.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "common/com_init.h"
@@ -8,22 +10,45 @@
 #include "common/path_text.h"
 #include "common/svg_renderer.h"
 
+namespace {
+
+void Decode(const DecodeRequest& request, DecodeResult& result) {
+    auto image = std::make_shared<LoadedImage>();
+    bool ok = EndsWithNoCase(request.path, L".svg")
+                  ? RenderSvg(request.path, request.maxWidth, request.maxHeight, *image)
+                  : DecodeImage(request.path, request.maxWidth, request.maxHeight, false, *image);
+    if (!ok) return;
+    if (!request.preload && EndsWithNoCase(request.path, L".gif")) {
+        auto animation = std::make_shared<Gif::Animation>();
+        Gif::DecodeLimits limits;
+        limits.maxWidth = static_cast<uint32_t>(std::max(request.frameMaxWidth, 0));
+        limits.maxHeight = static_cast<uint32_t>(std::max(request.frameMaxHeight, 0));
+        Gif::Outcome outcome = Gif::Outcome::NotAnimation;
+        if (Gif::DecodeGifAnimation(request.path, *animation, limits, &outcome) && animation->frames.size() >= 2) {
+            result.animation = std::move(animation);
+        } else if (outcome == Gif::Outcome::TooLarge) {
+            // The file asks for more memory than one animation may have (a tiny file can claim a
+            // huge screen): it is refused like a file that does not decode.
+            return;
+        }
+    }
+    result.image = std::move(image);
+}
+
+}  // namespace
+
 DecodeResult DecodeForViewer(const DecodeRequest& request) {
     DecodeResult result;
     result.id = request.id;
     result.path = request.path;
     result.preload = request.preload;
-    auto image = std::make_shared<LoadedImage>();
-    bool ok = EndsWithNoCase(request.path, L".svg")
-                  ? RenderSvg(request.path, request.maxWidth, request.maxHeight, *image)
-                  : DecodeImage(request.path, request.maxWidth, request.maxHeight, false, *image);
-    if (!ok) return result;
-    result.image = std::move(image);
-    if (!request.preload && EndsWithNoCase(request.path, L".gif")) {
-        auto animation = std::make_shared<Gif::Animation>();
-        if (Gif::DecodeGifAnimation(request.path, *animation) && animation->frames.size() >= 2) {
-            result.animation = std::move(animation);
-        }
+    try {
+        Decode(request, result);
+    } catch (const std::bad_alloc&) {
+        // Out of memory for this file: it shows as a file that does not decode, and the loader
+        // lives on for the next one.
+        result.image.reset();
+        result.animation.reset();
     }
     return result;
 }
@@ -96,6 +121,10 @@ void ImageLoader::Run() {
             if (stop_) return;
             request = queue_.PopFront();
         }
-        PostDecodeResult(window_, DecodeForViewer(request));
+        try {
+            PostDecodeResult(window_, DecodeForViewer(request));
+        } catch (const std::bad_alloc&) {
+            // Not even room for the result: this request is dropped, the thread carries on.
+        }
     }
 }

@@ -53,7 +53,22 @@ const wchar_t* MessageFontFamily(IDWriteFactory* factory) {
     return kFamilies[0];
 }
 
+// Timer of the view's window that asks for one more frame; handled by its own callback, so the
+// owner's window procedure never sees it (its timer ids are small numbers).
+constexpr UINT_PTR kPresentAgainTimer = 0x5A56;
+constexpr uint32_t kSettleFrames = 6;
+constexpr UINT kSettleDelayMs = 120;
+
+uint32_t g_testBitmapLimit = 0;
+
+void CALLBACK PresentAgain(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    KillTimer(hwnd, id);
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 }  // namespace
+
+void ImageView::LimitMaxBitmapSizeForTests(uint32_t limit) { g_testBitmapLimit = limit; }
 
 void ImageView::Attach(HWND hwnd) {
     if (hwnd != hwnd_) DropDeviceResources();  // the render target is bound to the old window
@@ -80,15 +95,21 @@ void ImageView::SetImage(const LoadedImage& image) {
 }
 
 void ImageView::SetFrame(ComPtr<IWICBitmap> bitmap, uint32_t width, uint32_t height) {
-    if (!bitmap || width == 0 || height == 0) return;  // an empty frame keeps the previous one
+    SetFrame(std::move(bitmap), width, height, width, height);
+}
+
+void ImageView::SetFrame(ComPtr<IWICBitmap> bitmap, uint32_t width, uint32_t height, uint32_t bitmapWidth,
+                         uint32_t bitmapHeight) {
+    // An empty frame keeps the previous one.
+    if (!bitmap || width == 0 || height == 0 || bitmapWidth == 0 || bitmapHeight == 0) return;
     message_.clear();
     d2dBitmap_.Reset();
     bitmapFailed_ = false;
     source_ = std::move(bitmap);
     geometry_.pictureWidth = width;
     geometry_.pictureHeight = height;
-    bitmapWidth_ = width;
-    bitmapHeight_ = height;
+    bitmapWidth_ = bitmapWidth;
+    bitmapHeight_ = bitmapHeight;
     Invalidate();
 }
 
@@ -226,6 +247,13 @@ void ImageView::Render() {
         return;
     }
     if (SUCCEEDED(hr) && drewPicture) drawnPicture_ = true;
+    // Some runtimes drop the first frames a new window render target presents (a child window
+    // then stays black until something else repaints it, even after a second frame drawn at once).
+    // The first few frames of a target are therefore presented once more a moment later; where
+    // nothing is dropped this costs a few redraws of an unchanged picture.
+    if (SUCCEEDED(hr) && framesOnTarget_++ < kSettleFrames) {
+        SetTimer(hwnd_, kPresentAgainTimer, kSettleDelayMs, &PresentAgain);
+    }
 }
 
 void ImageView::ReleaseDevice() {
@@ -281,8 +309,10 @@ bool ImageView::EnsureTarget() {
         ComPtr<ID2D1HwndRenderTarget> target;
         if (FAILED(factory_->CreateHwndRenderTarget(&props, &hwndProps, &target)) || !target) return false;
         target_ = std::move(target);
+        framesOnTarget_ = 0;
         target_.As(&context_);  // absent on older systems: drawing then falls back to linear
         maxBitmapSize_ = target_->GetMaximumBitmapSize();
+        if (g_testBitmapLimit) maxBitmapSize_ = std::min(maxBitmapSize_, g_testBitmapLimit);
     } else {
         // The owner normally calls Resize on WM_SIZE; a size change that slipped past it would
         // stretch the whole frame.

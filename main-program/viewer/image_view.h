@@ -31,6 +31,9 @@ public:
     // One frame of an animation: its bitmap is both the true and the bitmap size; zoom and pan
     // stay as they are.
     void SetFrame(Microsoft::WRL::ComPtr<IWICBitmap> bitmap, uint32_t width, uint32_t height);
+    // The same for a frame decoded smaller than the animation's true size.
+    void SetFrame(Microsoft::WRL::ComPtr<IWICBitmap> bitmap, uint32_t width, uint32_t height, uint32_t bitmapWidth,
+                  uint32_t bitmapHeight);
     // Drops the picture and shows the text instead (null = empty: background only).
     void SetMessage(const wchar_t* text);
     const std::wstring& Message() const { return message_; }
@@ -69,6 +72,14 @@ public:
     bool HasDrawnPicture() const { return drawnPicture_; }
     // The render target's maximum bitmap size once one was created, else 16384.
     uint32_t MaxBitmapSize() const { return maxBitmapSize_; }
+    uint32_t BitmapWidth() const { return bitmapWidth_; }
+    uint32_t BitmapHeight() const { return bitmapHeight_; }
+    // True when the device refused the current bitmap (larger than its maximum bitmap size, or
+    // creation failed): only the background is drawn until the owner gives a smaller one.
+    bool BitmapRefused() const { return bitmapFailed_ && source_ != nullptr; }
+    // Test hook: render targets created from now on report at most this maximum bitmap size, as a
+    // device with a smaller limit would (0 = the device's own).
+    static void LimitMaxBitmapSizeForTests(uint32_t limit);
     // Test hook: the next Render behaves as if EndDraw had reported a lost device.
     void SimulateDeviceLoss() { simulateLoss_ = true; }
 
@@ -105,6 +116,7 @@ private:
     D2D1_COLOR_F background_ = {0, 0, 0, 1};
 
     bool drawnPicture_ = false;
+    uint32_t framesOnTarget_ = 0;  // frames presented since the render target was created
     bool simulateLoss_ = false;
     uint32_t maxBitmapSize_ = 16384;
 };

@@ -116,6 +116,8 @@ bool ViewerWindow::Create(const std::wstring& path) {
             if (MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) {
                 x = s.ViewX;
                 y = s.ViewY;
+                placementSaved_ = true;
+                savedNormal_ = r;
             }
         }
         hwnd_ = CreateWindowExW(0, kViewerClass, kProgramName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h,
@@ -126,7 +128,20 @@ bool ViewerWindow::Create(const std::wstring& path) {
 
 void ViewerWindow::Show() {
     if (windowed_) {
-        ShowWindow(hwnd_, GetSettings().ViewMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+        const int show = GetSettings().ViewMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        if (placementSaved_) {
+            // The saved rectangle is what GetWindowPlacement gave: work-area coordinates, which
+            // only SetWindowPlacement reads the same way (moving to them as screen coordinates
+            // would shift the window by a taskbar at the top or left on every start).
+            WINDOWPLACEMENT wp{sizeof(wp)};
+            wp.showCmd = static_cast<UINT>(show);
+            wp.rcNormalPosition = savedNormal_;
+            if (SetWindowPlacement(hwnd_, &wp)) {
+                SetForegroundWindow(hwnd_);
+                return;
+            }
+        }
+        ShowWindow(hwnd_, show);
     } else {
         ShowWindow(hwnd_, SW_SHOW);
         SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -200,6 +215,7 @@ LRESULT ViewerWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 view_.Render();
             }
             EndPaint(hwnd_, &ps);
+            if (!windowed_) RedecodeIfRefused();
             if (!windowed_ && !firstPaintDone_) {
                 firstPaintDone_ = true;
                 PostMessageW(hwnd_, WM_VIEWER_MARK_FULLSCREEN, 1, 0);
@@ -290,6 +306,7 @@ LRESULT ViewerWindow::HandleCanvasMessage(HWND canvas, UINT msg, WPARAM wParam, 
             BeginPaint(canvas, &ps);
             view_.Render();
             EndPaint(canvas, &ps);
+            RedecodeIfRefused();
             RefreshZoomStatus();
             return 0;
         }
@@ -630,6 +647,9 @@ void ViewerWindow::RequestDecode(const std::wstring& path, bool preload) {
     request.path = path;
     request.maxWidth = box.width;
     request.maxHeight = box.height;
+    DecodeBox frames = FrameBoxFor(monitorWidth_, monitorHeight_, static_cast<int>(view_.MaxBitmapSize()));
+    request.frameMaxWidth = frames.width;
+    request.frameMaxHeight = frames.height;
     request.preload = preload;
     loader_.Request(std::move(request));
 }
@@ -655,10 +675,15 @@ void ViewerWindow::OnDecoded(DecodeResult& result) {
             const Gif::Frame& first = animation_->frames[0];
             // Start from the composited first frame: the decoder's still may cover only part of
             // the canvas.
-            if (first.bitmap) view_.SetFrame(first.bitmap, animation_->width, animation_->height);
+            if (first.bitmap) {
+                view_.SetFrame(first.bitmap, animation_->width, animation_->height, animation_->frameWidth,
+                               animation_->frameHeight);
+            }
             SetTimer(hwnd_, kAnimationTimer, first.delay, nullptr);
         }
     } else {
+        // A running animation would put its next frame over the failure text.
+        StopAnimation();
         view_.SetMessage((kOpenFailedText + FileNameOf(result.path)).c_str());
     }
     UpdateTitle();
@@ -668,6 +693,19 @@ void ViewerWindow::OnDecoded(DecodeResult& result) {
         PostMessageW(hwnd_, WM_VIEWER_BUILD_LIST, 0, 0);
     }
     if (windowed_) RefreshStatus();
+}
+
+// The first picture is asked for before any render target exists, so its box assumes the usual
+// maximum bitmap size. A device with a smaller limit refuses such a bitmap and only the
+// background shows: the picture is decoded again into the limit the device reported.
+void ViewerWindow::RedecodeIfRefused() {
+    if (!view_.BitmapRefused() || animation_) return;
+    const uint32_t limit = view_.MaxBitmapSize();
+    if (view_.BitmapWidth() <= limit && view_.BitmapHeight() <= limit) return;  // refused for another reason
+    if (EqualsNoCase(redecodedPath_, currentPath_)) return;  // asked once already
+    redecodedPath_ = currentPath_;
+    cache_.Remove(currentPath_);
+    RequestDecode(currentPath_, false);
 }
 
 void ViewerWindow::StopAnimation() {
@@ -684,7 +722,8 @@ void ViewerWindow::NextAnimationFrame() {
     frame_ = (frame_ + 1) % animation_->frames.size();
     const Gif::Frame& f = animation_->frames[frame_];
     if (f.bitmap && animation_->width && animation_->height) {
-        view_.SetFrame(f.bitmap, animation_->width, animation_->height);
+        view_.SetFrame(f.bitmap, animation_->width, animation_->height, animation_->frameWidth,
+                       animation_->frameHeight);
     }
     SetTimer(hwnd_, kAnimationTimer, f.delay, nullptr);
 }
@@ -748,8 +787,11 @@ void ViewerWindow::OnDestroy() {
     Settings& s = GetSettings();
     if (windowed_) {
         WINDOWPLACEMENT wp{sizeof(wp)};
+        // The normal rectangle is in work-area coordinates; Show gives it back the same way. A
+        // window closed while minimised comes back maximised when it was maximised before.
         if (GetWindowPlacement(hwnd_, &wp)) {
-            s.ViewMax = wp.showCmd == SW_SHOWMAXIMIZED;
+            s.ViewMax = wp.showCmd == SW_SHOWMAXIMIZED ||
+                        (wp.showCmd == SW_SHOWMINIMIZED && (wp.flags & WPF_RESTORETOMAXIMIZED) != 0);
             s.ViewX = wp.rcNormalPosition.left;
             s.ViewY = wp.rcNormalPosition.top;
             s.ViewW = wp.rcNormalPosition.right - wp.rcNormalPosition.left;

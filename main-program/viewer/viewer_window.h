@@ -102,6 +102,7 @@ private:
     void OnDecoded(DecodeResult& result);
     void StopAnimation();
     void NextAnimationFrame();
+    void RedecodeIfRefused();
     After DeleteCurrent();
     void BringBackToFront();
     void LaunchEditor();
@@ -144,6 +145,9 @@ private:
     bool cursorHidden_ = false;
     int monitorWidth_ = 0;
     int monitorHeight_ = 0;
+    bool placementSaved_ = false;  // windowed: a saved normal rectangle to restore in Show
+    RECT savedNormal_{};           // in work-area coordinates, as GetWindowPlacement gives it
+    std::wstring redecodedPath_;   // the picture already decoded again into the device's limit
 
     friend HWND OpenViewerWindow(HWND owner, const std::wstring& path);
 };

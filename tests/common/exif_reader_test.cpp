@@ -323,6 +323,11 @@ TEST(ExifReader, HostileThumbnailFields) {
         {"only the length", {{514, kLong, 1, 20}}, 20, 0},
         {"wrong type", {{513, 5, 1, 0}, {514, kLong, 1, 0}}, 20, 0},
         {"count zero", {{513, kLong, 0, 0}, {514, kLong, 1, 0}}, 20, 0},
+        // With more than one value the field is an offset to the values, not a value: a real
+        // offset into the data must not be taken for the thumbnail's position or length.
+        {"offset as a LONG pair", {{513, kLong, 2, 0}, {514, kLong, 1, 0}}, 20, 0},
+        {"length as a LONG pair", {{513, kLong, 1, 0}, {514, kLong, 2, 0}}, 20, 0},
+        {"offset as a SHORT pair", {{513, kShort, 2, 0}, {514, kLong, 1, 0}}, 20, 0},
         {"thumbnail cut by one byte", {{513, kLong, 1, 0}, {514, kLong, 1, 0}}, 20, 1},
     };
     for (const Case& c : cases) {
@@ -390,6 +395,33 @@ TEST(ExifReader, FindsTheExifSegmentAmongOthers) {
     GuardedBytes guardedXmp(withXmp);
     ASSERT_TRUE(Exif::ReadJpegExif(guardedXmp.span(), info));
     EXPECT_EQ(info.orientation, 5);
+}
+
+// Only an APP1 segment whose body starts with all six bytes "Exif\0\0" holds EXIF data; one that
+// differs in the sixth byte is skipped and the correct one after it is read.
+TEST(ExifReader, SixByteIdentifierDecidesTheSegment) {
+    const Bytes wrong = MakeTiff(false, {{274, kShort, 1, 3}}).bytes;
+    const Bytes right = MakeTiff(false, {{274, kShort, 1, 8}}).bytes;
+    Bytes decoy = ExifBody(wrong);
+    decoy[5] = 'X';
+    Bytes jpeg = {0xFF, 0xD8};
+    AppendSegment(jpeg, 0xE1, decoy);
+    const size_t rightBody = jpeg.size() + 4;
+    AppendSegment(jpeg, 0xE1, ExifBody(right));
+    GuardedBytes guarded(jpeg);
+    Exif::Segment segment;
+    ASSERT_TRUE(Exif::FindExifSegment(guarded.span(), segment));
+    EXPECT_EQ(segment.offset, rightBody + 6);
+    Exif::Info info;
+    ASSERT_TRUE(Exif::ReadJpegExif(guarded.span(), info));
+    EXPECT_EQ(info.orientation, 8);
+
+    // The decoy alone is no EXIF segment at all.
+    Bytes alone = {0xFF, 0xD8};
+    AppendSegment(alone, 0xE1, decoy);
+    GuardedBytes guardedAlone(alone);
+    EXPECT_FALSE(Exif::ReadJpegExif(guardedAlone.span(), info));
+    EXPECT_EQ(info.orientation, 1);
 }
 
 TEST(ExifReader, SegmentsThatEndTheSearch) {

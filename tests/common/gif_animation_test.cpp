@@ -2,11 +2,15 @@
 // compared pixel by pixel with ImageMagick's coalesced frames of the same files.
 #include "common/com_init.h"
 #include "common/gif_animation.h"
+
+#include <windows.h>
+#include <psapi.h>
 #include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -348,33 +352,135 @@ TEST_F(GifDecode, RefusedFilesGiveFalseAndAnEmptyAnimation) {
     }
 }
 
-TEST_F(GifDecode, SnapshotBudgetStopsDecodingEarly) {
+// Everything decoding holds counts against the budget: the canvas and the frame-pixel buffer
+// (charged at the canvas size) first, then one snapshot per frame.
+TEST_F(GifDecode, MemoryBudgetStopsDecodingEarly) {
     const uint64_t canvasBytes = 40 * 30 * 4;
+    const uint64_t working = canvasBytes * 2;
     struct Case {
         uint64_t budget;
         bool result;
         size_t frames;
+        Gif::Outcome outcome;
     };
     const Case cases[] = {
-        {canvasBytes * 3, true, 3},
-        {canvasBytes * 3 - 1, true, 2},  // the third snapshot would pass the cap
-        {canvasBytes * 2, true, 2},
-        {canvasBytes * 2 - 1, false, 0},
-        {0, false, 0},
+        {working + canvasBytes * 3, true, 3, Gif::Outcome::Animation},
+        {working + canvasBytes * 3 - 1, true, 2, Gif::Outcome::Animation},  // the third snapshot would pass the cap
+        {working + canvasBytes * 2, true, 2, Gif::Outcome::Animation},
+        {working + canvasBytes * 2 - 1, false, 0, Gif::Outcome::TooLarge},
+        {canvasBytes * 3, false, 0, Gif::Outcome::TooLarge},  // three snapshots, but the canvas comes first
+        {0, false, 0, Gif::Outcome::TooLarge},
     };
     for (const Case& c : cases) {
         Gif::Animation anim;
         EXPECT_EQ(Gif::DecodeGifAnimation(FixturePath(L"gif-dispose-none.gif"), anim, c.budget), c.result) << c.budget;
         EXPECT_EQ(anim.frames.size(), c.frames) << c.budget;
+        Gif::DecodeLimits limits;
+        limits.memoryBudget = c.budget;
+        Gif::Outcome outcome = Gif::Outcome::Animation;
+        Gif::DecodeGifAnimation(FixturePath(L"gif-dispose-none.gif"), anim, limits, &outcome);
+        EXPECT_EQ(outcome, c.outcome) << c.budget;
     }
     // The frames kept under a small budget are the same as the first frames of a full decode.
     Reference ref;
     ASSERT_TRUE(LoadReference(L"gif-dispose-none", ref));
     Gif::Animation anim;
-    ASSERT_TRUE(Gif::DecodeGifAnimation(FixturePath(L"gif-dispose-none.gif"), anim, canvasBytes * 2));
+    ASSERT_TRUE(Gif::DecodeGifAnimation(FixturePath(L"gif-dispose-none.gif"), anim, working + canvasBytes * 2));
     for (uint32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(CompareFrame(StraightRgba(anim.frames[i].bitmap.Get(), 40, 30), ref, i), "") << "frame " << i;
     }
+    // A file that is simply no animation is told apart from one that does not fit.
+    Gif::Outcome outcome = Gif::Outcome::Animation;
+    EXPECT_FALSE(Gif::DecodeGifAnimation(FixturePath(L"viewer\\red.jpg"), anim, Gif::DecodeLimits{}, &outcome));
+    EXPECT_EQ(outcome, Gif::Outcome::NotAnimation);
+}
+
+// About 100 bytes that claim an 11585 x 11585 screen with two 1 x 1 frames (the second with
+// disposal 3): the canvas, the frame buffer and the saved canvas alone pass the default budget,
+// so nothing is decoded, and the process's memory does not grow by the half-gigabyte canvases.
+TEST_F(GifDecode, HugeScreenOfATinyFileIsRefusedWithinTheBudget) {
+    PROCESS_MEMORY_COUNTERS before{sizeof(before)};
+    const bool counters = GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before)) != 0;
+    for (uint32_t box : {0u, 1280u}) {
+        SCOPED_TRACE(box);
+        Gif::DecodeLimits limits;
+        limits.maxWidth = limits.maxHeight = box;
+        Gif::Animation anim;
+        Gif::Outcome outcome = Gif::Outcome::Animation;
+        EXPECT_FALSE(Gif::DecodeGifAnimation(FixturePath(L"viewer\\huge-screen.gif"), anim, limits, &outcome));
+        EXPECT_EQ(outcome, Gif::Outcome::TooLarge);
+        EXPECT_TRUE(anim.frames.empty());
+    }
+    PROCESS_MEMORY_COUNTERS after{sizeof(after)};
+    if (counters && GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after)) && after.PeakWorkingSetSize) {
+        EXPECT_LT(after.PeakWorkingSetSize - before.PeakWorkingSetSize, SIZE_T{256} << 20);
+    } else {
+        std::printf("peak memory of the process not reported here; only the outcome was checked\n");
+    }
+}
+
+// A canvas wider than the largest bitmap a display can take: composited at its own size, each
+// snapshot scaled into the box, the true size kept for layout.
+TEST_F(GifDecode, WideCanvasIsScaledIntoTheBox) {
+    Gif::DecodeLimits limits;
+    limits.maxWidth = limits.maxHeight = 16384;
+    Gif::Animation anim;
+    ASSERT_TRUE(Gif::DecodeGifAnimation(FixturePath(L"viewer\\wide-anim.gif"), anim, limits, nullptr));
+    ASSERT_EQ(anim.frames.size(), 2u);
+    EXPECT_EQ(anim.width, 17000u);
+    EXPECT_EQ(anim.height, 24u);
+    EXPECT_EQ(anim.frameWidth, 16384u);
+    EXPECT_EQ(anim.frameHeight, 23u);  // 24 x 16384 / 17000 = 23.13
+    const uint8_t expected[2][3] = {{0, 255, 255}, {255, 0, 255}};
+    for (size_t i = 0; i < 2; ++i) {
+        UINT w = 0, h = 0;
+        ASSERT_TRUE(SUCCEEDED(anim.frames[i].bitmap->GetSize(&w, &h)));
+        EXPECT_EQ(w, 16384u);
+        EXPECT_EQ(h, 23u);
+        const std::vector<uint8_t> rgba = StraightRgba(anim.frames[i].bitmap.Get(), w, h);
+        ASSERT_EQ(rgba.size(), size_t{w} * h * 4);
+        for (size_t pixel : {size_t{0}, size_t{w} * h / 2, size_t{w} * h - 1}) {
+            EXPECT_EQ(rgba[pixel * 4], expected[i][0]) << "frame " << i << " pixel " << pixel;
+            EXPECT_EQ(rgba[pixel * 4 + 1], expected[i][1]) << "frame " << i << " pixel " << pixel;
+            EXPECT_EQ(rgba[pixel * 4 + 2], expected[i][2]) << "frame " << i << " pixel " << pixel;
+            EXPECT_EQ(rgba[pixel * 4 + 3], 255) << "frame " << i << " pixel " << pixel;
+        }
+    }
+    // Without a box the frames keep the canvas size.
+    ASSERT_TRUE(Gif::DecodeGifAnimation(FixturePath(L"viewer\\wide-anim.gif"), anim));
+    EXPECT_EQ(anim.frameWidth, 17000u);
+    EXPECT_EQ(anim.frameHeight, 24u);
+}
+
+TEST(GifScale, FrameSizeForTheBox) {
+    struct Case {
+        uint32_t w, h, boxW, boxH, outW, outH;
+    } cases[] = {
+        {100, 50, 0, 0, 100, 50},        {100, 50, 200, 200, 100, 50},  {100, 50, 100, 50, 100, 50},
+        {17000, 24, 16384, 16384, 16384, 23}, {400, 300, 200, 200, 200, 150}, {20000, 1, 100, 100, 100, 1},
+        {3, 3, 2, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        uint32_t w = 0, h = 0;
+        Gif::FrameSizeFor(c.w, c.h, c.boxW, c.boxH, w, h);
+        EXPECT_EQ(w, c.outW) << c.w << "x" << c.h << " into " << c.boxW << "x" << c.boxH;
+        EXPECT_EQ(h, c.outH) << c.w << "x" << c.h << " into " << c.boxW << "x" << c.boxH;
+    }
+}
+
+TEST(GifScale, ScaleDownAveragesWholeBlocks) {
+    // 4 x 2 into 2 x 1: each target pixel averages a 2 x 2 block, byte by byte (rounded).
+    const std::vector<uint32_t> source = {0xFF000000, 0xFF0000FF, 0x80808080, 0x80808080,
+                                          0xFF00FF00, 0xFFFF0000, 0x80808080, 0x00000000};
+    std::vector<uint32_t> target(2, 0x12345678);
+    Gif::ScaleDown(source, 4, 2, target, 2, 1);
+    EXPECT_EQ(target[0], 0xFF404040u);
+    EXPECT_EQ(target[1], 0x60606060u);
+    // A target larger than the source, or spans shorter than their sizes, are left alone.
+    std::vector<uint32_t> untouched(8, 7);
+    Gif::ScaleDown(source, 4, 2, untouched, 8, 1);
+    Gif::ScaleDown(std::span<const uint32_t>(source.data(), 3), 4, 2, untouched, 2, 1);
+    EXPECT_EQ(untouched, std::vector<uint32_t>(8, 7));
 }
 
 // Decodes a damaged or odd variant of gif-dispose-none.gif and checks its frames against the

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/settings.h"
 #include "main-program/browser/browser_window.h"
 #include "main-program/viewer/viewer_window.h"
@@ -33,6 +37,46 @@ std::wstring ChildText(HWND parent, int id) {
     wchar_t text[2048] = {};
     SendMessageTimeoutW(GetDlgItem(parent, id), WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
                         nullptr);
+    return text;
+}
+
+struct SeenWindows {
+    DWORD pid;
+    std::vector<std::wstring> classes;  // visible windows, and windows of the program's own classes
+};
+
+BOOL CALLBACK CollectProcessWindows(HWND hwnd, LPARAM lParam) {
+    auto* seen = reinterpret_cast<SeenWindows*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != seen->pid) return TRUE;
+    wchar_t name[128] = {};
+    GetClassNameW(hwnd, name, 128);
+    const bool ours = lstrcmpW(name, kViewerClass) == 0 || lstrcmpW(name, kBrowserClass) == 0;
+    if ((ours || IsWindowVisible(hwnd)) &&
+        std::find(seen->classes.begin(), seen->classes.end(), name) == seen->classes.end()) {
+        seen->classes.push_back(name);
+    }
+    return TRUE;
+}
+
+// Watches the process's top-level windows for as long as it runs (or until the time is up) and
+// returns the classes seen, with the exit code (-1 when it did not end).
+std::vector<std::wstring> WindowsWhileRunning(ChildProgram& p, DWORD timeoutMs, int& exitCode) {
+    SeenWindows seen{p.Id(), {}};
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    exitCode = -1;
+    while (GetTickCount64() < end) {
+        EnumWindows(CollectProcessWindows, reinterpret_cast<LPARAM>(&seen));
+        exitCode = p.Wait(5);
+        if (exitCode != -1) break;
+    }
+    return seen.classes;
+}
+
+std::wstring Joined(const std::vector<std::wstring>& names) {
+    std::wstring text;
+    for (const std::wstring& n : names) text += n + L" ";
     return text;
 }
 
@@ -82,10 +126,22 @@ TEST_F(GlimraExeTest, SwitchesEndWithoutAWindow) {
     for (const Case& c : cases) {
         ChildProgram p(Glimra(), c.args);
         ASSERT_TRUE(p.Started());
-        EXPECT_EQ(p.Wait(20000), c.exitCode) << c.args;
-        EXPECT_EQ(p.FindWindowOfClass(kBrowserClass, 0), nullptr);
-        EXPECT_EQ(p.FindWindowOfClass(kViewerClass, 0), nullptr);
+        // Watched while the process runs, not after it has gone.
+        int exitCode = -1;
+        const std::vector<std::wstring> windows = WindowsWhileRunning(p, 20000, exitCode);
+        EXPECT_EQ(exitCode, c.exitCode) << c.args;
+        EXPECT_TRUE(windows.empty()) << c.args << ": " << Joined(windows);
     }
+    // The watch does see a window that a start shows (a picture opens the viewer).
+    ASSERT_TRUE(CopyFixture(L"viewer\\red.jpg", dir_.path(), L"r.jpg"));
+    ChildProgram viewer(Glimra(), dir_ / L"r.jpg");
+    HWND window = viewer.FindWindowOfClass(kViewerClass);
+    ASSERT_NE(window, nullptr);
+    int exitCode = -1;
+    const std::vector<std::wstring> windows = WindowsWhileRunning(viewer, 300, exitCode);
+    EXPECT_NE(std::find(windows.begin(), windows.end(), std::wstring(kViewerClass)), windows.end()) << Joined(windows);
+    PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(viewer.Wait(10000), 0);
 }
 
 TEST_F(GlimraExeTest, FolderWithSpacesUnquotedOpensTheBrowserOnIt) {
@@ -203,4 +259,30 @@ TEST_F(GlimraExeTest, BackspaceInTheListGoesUpThroughTheShortcutTable) {
     EXPECT_EQ(WindowText(browser), dir_.path() + L" \u2014 ZAV Glimra");
     PostMessageW(browser, WM_CLOSE, 0, 0);
     EXPECT_EQ(p.Wait(10000), 0);
+}
+
+// The first picture reaches the screen by itself, windowed and full screen: the test sends no
+// input and asks for no repaint; it only reads the screen.
+TEST_F(GlimraExeTest, FirstPictureReachesTheScreenWithoutAnyInput) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\magenta-1600x1200.jpg", dir_.path(), L"photo.jpg"));
+    for (DWORD windowed : {1u, 0u}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full screen");
+        SetDword(L"ViewerWindowed", windowed);
+        ChildProgram p(Glimra(), dir_ / L"photo.jpg");
+        HWND viewer = p.FindWindowOfClass(kViewerClass);
+        ASSERT_NE(viewer, nullptr);
+        HWND drawing = windowed ? FindWindowExW(viewer, nullptr, kCanvasClass, nullptr) : viewer;
+        ASSERT_NE(drawing, nullptr);
+        RECT rc;
+        GetClientRect(drawing, &rc);
+        COLORREF seen = 0;
+        for (int i = 0; i < 100; ++i) {
+            seen = ScreenPixel(drawing, rc.right / 2, rc.bottom / 2);
+            if (ColourNear(seen, RGB(255, 0, 255))) break;
+            Sleep(50);
+        }
+        EXPECT_TRUE(ColourNear(seen, RGB(255, 0, 255))) << std::hex << seen;
+        PostMessageW(viewer, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(p.Wait(10000), 0);
+    }
 }

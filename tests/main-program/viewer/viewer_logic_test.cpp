@@ -72,6 +72,40 @@ TEST(DecodeBox, MonitorWhenShrinkingDisplayLimitOtherwiseSvgAlwaysMonitor) {
         EXPECT_EQ(box.height, c.h) << c.path;
     }
     EXPECT_EQ(DecodeBoxFor(L"a.png", false, 1, 1, 8192).width, 8192);
+    // No box is larger than the bitmap the device can take, a monitor box included.
+    struct Limited {
+        const wchar_t* path;
+        bool shrink;
+        int monW, monH, limit, w, h;
+    } limited[] = {
+        {L"a.jpg", true, 7680, 4320, 4096, 4096, 4096},
+        {L"a.svg", false, 7680, 4320, 4096, 4096, 4096},
+        {L"a.jpg", true, 0, 0, 2048, 2048, 2048},
+        {L"a.jpg", true, 1920, 1080, 4096, 1920, 1080},
+        {L"a.jpg", false, 1920, 1080, 0, 16384, 16384},
+    };
+    for (const Limited& c : limited) {
+        DecodeBox box = DecodeBoxFor(c.path, c.shrink, c.monW, c.monH, c.limit);
+        EXPECT_EQ(box.width, c.w) << c.path << " " << c.limit;
+        EXPECT_EQ(box.height, c.h) << c.path << " " << c.limit;
+    }
+}
+
+// Animation frames always stay within the monitor (and the bitmap limit), whatever ShrinkLarge says.
+TEST(DecodeBox, FramesOfAnAnimationStayWithinTheScreen) {
+    struct Case {
+        int monW, monH, limit, w, h;
+    } cases[] = {
+        {1920, 1080, 16384, 1920, 1080},
+        {0, 0, 16384, 3840, 2160},
+        {7680, 4320, 4096, 4096, 4096},
+        {1280, 1024, 0, 1280, 1024},
+    };
+    for (const Case& c : cases) {
+        DecodeBox box = FrameBoxFor(c.monW, c.monH, c.limit);
+        EXPECT_EQ(box.width, c.w) << c.monW << "x" << c.monH << " " << c.limit;
+        EXPECT_EQ(box.height, c.h) << c.monW << "x" << c.monH << " " << c.limit;
+    }
 }
 
 TEST(ImageCache, KeepsFiveInInsertionOrderAndReplacesHitsInPlace) {

@@ -8,6 +8,8 @@
 #include "common/com_init.h"
 #include "common/settings.h"
 #include "main-program/viewer/viewer_window.h"
+#include "tests/support/message_box_probe.h"
+#include "tests/support/screen_block.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
 
@@ -36,6 +38,7 @@ protected:
     }
 
     void TearDown() override {
+        ImageView::LimitMaxBitmapSizeForTests(0);
         if (viewer_ && viewer_->Window()) DestroyWindow(viewer_->Window());
         viewer_.reset();
         // The viewer saves the settings as it closes; leave no test values behind.
@@ -76,6 +79,27 @@ protected:
 
     void Key(WPARAM key) {
         SendMessageW(viewer_->Canvas(), WM_KEYDOWN, key, 0);
+    }
+
+    // Light text pixels in a band across the middle of the canvas (the message is centred).
+    bool ShowsText() {
+        HWND canvas = viewer_->Canvas();
+        RECT rc;
+        GetClientRect(canvas, &rc);
+        RECT band{0, rc.bottom / 2 - 30, rc.right, rc.bottom / 2 + 30};
+        bool seen = false;
+        PumpUntil([&] {
+            seen = CountPixels(ScreenBlock(canvas, band), [](COLORREF c) {
+                       return GetRValue(c) > 150 && GetGValue(c) > 150 && GetBValue(c) > 150;
+                   }) > 20;
+            return seen;
+        }, 3000);
+        return seen;
+    }
+
+    // The colour at a canvas point once the screen shows it, waiting without input or repaints.
+    bool ScreenBecomes(POINT at, COLORREF colour, DWORD timeoutMs = 5000) {
+        return PumpUntil([&] { return ColourNear(ScreenPixel(viewer_->Canvas(), at.x, at.y), colour); }, timeoutMs);
     }
 
     ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
@@ -166,6 +190,8 @@ TEST_F(ViewerWindowTest, FileThatDoesNotDecodeShowsNoPictureAndNavigationWorks) 
     ViewerWindow& v = Open(dir_ / L"notes.txt");
     ASSERT_TRUE(PumpUntil([&] { return v.ListBuilt(); }));
     EXPECT_FALSE(v.View().HasPicture());
+    EXPECT_EQ(v.View().Message(), L"Не удалось открыть файл:\nnotes.txt");
+    EXPECT_TRUE(ShowsText()) << "no text drawn in the middle of the canvas";
     EXPECT_EQ(v.Index(), 0u);  // not in the list of pictures
     EXPECT_EQ(StatusBarText(v.StatusBar(), 2), L"");
     Key(VK_RIGHT);
@@ -297,12 +323,24 @@ TEST_F(ViewerWindowTest, FullScreenCoversTheMonitorAndClosesOnEscape) {
 }
 
 TEST_F(ViewerWindowTest, ClosingWhileDecodingFreesWhatIsQueued) {
+    const long before = DecodeResultCount::Live();
     ViewerWindow& v = Open(dir_ / L"a.jpg");
     // Queue more work than can finish before the window goes.
     for (int i = 0; i < 6; ++i) SendMessageW(v.Canvas(), WM_KEYDOWN, VK_RIGHT, 0);
+    // Without dispatching anything, let the loader post results to the window.
+    MSG queued;
+    auto posted = [&] {
+        return PeekMessageW(&queued, v.Window(), WM_VIEWER_DECODED, WM_VIEWER_DECODED, PM_NOREMOVE) != FALSE;
+    };
+    for (int i = 0; i < 100 && !posted(); ++i) Sleep(50);
+    ASSERT_TRUE(posted()) << "nothing was posted to free";
+    ASSERT_GT(DecodeResultCount::Live(), before);
     DestroyWindow(v.Window());
     EXPECT_FALSE(v.Loader().Running());
+    // Every result posted to the window and not yet handled was freed with it; none comes later.
+    EXPECT_EQ(DecodeResultCount::Live(), before);
     PumpFor(200);
+    EXPECT_EQ(DecodeResultCount::Live(), before);
 }
 
 TEST_F(ViewerWindowTest, FileDeletedWhileShownOnlyBeepsOnDelete) {
@@ -360,4 +398,258 @@ TEST_F(ViewerWindowTest, FullScreenHidesTheCursorAfterTheMouseStops) {
     SendMessageW(v.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 10));
     EXPECT_FALSE(v.CursorHidden());
     SendMessageW(v.Window(), WM_LBUTTONUP, 0, MAKELPARAM(12, 10));
+}
+
+// A failed file after an animation: the animation stops, and its next frames never cover the
+// failure text.
+TEST_F(ViewerWindowTest, FailureAfterAnAnimationStopsItAndKeepsTheText) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\anim3.gif", dir_.path(), L"e.gif"));
+    ASSERT_TRUE(CopyFixture(L"empty.jpg", dir_.path(), L"f.jpg"));
+    ViewerWindow& v = Open(dir_ / L"e.gif");
+    ASSERT_TRUE(PumpUntil([&] { return v.Animation() != nullptr && v.ListBuilt(); }));
+    Key(VK_RIGHT);
+    const std::wstring text = L"Не удалось открыть файл:\nf.jpg";
+    ASSERT_TRUE(PumpUntil([&] { return v.View().Message() == text; }));
+    EXPECT_EQ(v.Animation(), nullptr);
+    PumpFor(700);  // seven frame times of the animation
+    EXPECT_EQ(v.View().Message(), text);
+    EXPECT_FALSE(v.View().HasPicture());
+    EXPECT_EQ(StatusBarText(v.StatusBar(), 2), L"");
+    EXPECT_EQ(WindowText(v.Window()), L"f.jpg  [5/5] \u2014 ZAV Glimra");
+    // On screen: the text, and none of the animation's red, green or blue where it was drawn.
+    EXPECT_TRUE(ShowsText());
+    POINT c = CanvasCentre();
+    const auto block = ScreenBlock(v.Canvas(), RECT{c.x - 20, c.y - 15, c.x + 20, c.y + 15});
+    ASSERT_FALSE(block.empty());
+    EXPECT_EQ(CountPixels(block, [](COLORREF p) {
+                  return ColourNear(p, kRed) || ColourNear(p, kGreen) || ColourNear(p, kBlue);
+              }), 0u);
+}
+
+// About 100 bytes claiming an 11585 x 11585 screen: no crash, no gigabytes, the failure text.
+TEST_F(ViewerWindowTest, GifWithAHugeScreenShowsTheFailureText) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\huge-screen.gif", dir_.path(), L"h.gif"));
+    ViewerWindow& v = Open(dir_ / L"h.gif");
+    ASSERT_TRUE(PumpUntil([&] { return v.View().Message() == L"Не удалось открыть файл:\nh.gif"; }));
+    EXPECT_FALSE(v.View().HasPicture());
+    EXPECT_EQ(v.Animation(), nullptr);
+    EXPECT_EQ(StatusBarText(v.StatusBar(), 2), L"");
+    EXPECT_TRUE(ShowsText());
+    // The viewer goes on: the next picture shows.
+    Key(VK_HOME);
+    ASSERT_TRUE(WaitShown(L"a.jpg"));
+}
+
+// An animation on a canvas wider than one Direct2D bitmap plays on screen: both frame colours
+// show in turn (at one picture pixel per screen pixel the 24-pixel-high strip is easy to see).
+TEST_F(ViewerWindowTest, AnimationWiderThanTheBitmapLimitPlaysOnScreen) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\wide-anim.gif", dir_.path(), L"w.gif"));
+    ViewerWindow& v = Open(dir_ / L"w.gif");
+    ASSERT_TRUE(PumpUntil([&] { return v.Animation() != nullptr; }));
+    EXPECT_EQ(v.Animation()->width, 17000u);
+    EXPECT_LE(v.Animation()->frameWidth, v.View().MaxBitmapSize());
+    Key('1');
+    POINT c = CanvasCentre();
+    EXPECT_TRUE(ScreenBecomes(c, RGB(0, 255, 255))) << std::hex << ScreenPixel(v.Canvas(), c.x, c.y);
+    EXPECT_TRUE(ScreenBecomes(c, RGB(255, 0, 255))) << std::hex << ScreenPixel(v.Canvas(), c.x, c.y);
+    EXPECT_EQ(StatusBarText(v.StatusBar(), 2), L"17000 \u00D7 24");
+}
+
+// Full resolution asked for (ShrinkLarge off): a picture wider than 16384 pixels is still drawn.
+TEST_F(ViewerWindowTest, PictureWiderThanTheBitmapLimitIsDrawn) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\cyan-20000x120.png", dir_.path(), L"wide.png"));
+    GetSettings().ShrinkLarge = false;
+    ViewerWindow& v = Open(dir_ / L"wide.png");
+    ASSERT_TRUE(PumpUntil([&] { return v.View().HasPicture(); }));
+    POINT c = CanvasCentre();
+    EXPECT_TRUE(ScreenBecomes(c, RGB(0, 255, 255))) << std::hex << ScreenPixel(v.Canvas(), c.x, c.y);
+    EXPECT_EQ(StatusBarText(v.StatusBar(), 2), L"20000 \u00D7 120");
+    EXPECT_LE(v.View().BitmapWidth(), v.View().MaxBitmapSize());
+}
+
+// A device whose largest bitmap is smaller than the box of the first request (made before any
+// render target exists): the refused picture is decoded again into the device's limit.
+TEST_F(ViewerWindowTest, BitmapRefusedByTheDeviceIsDecodedAgainIntoItsLimit) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\magenta-1600x1200.jpg", dir_.path(), L"photo.jpg"));
+    GetSettings().ShrinkLarge = false;
+    ImageView::LimitMaxBitmapSizeForTests(1024);
+    ViewerWindow& v = Open(dir_ / L"photo.jpg");
+    POINT c = CanvasCentre();
+    EXPECT_TRUE(ScreenBecomes(c, RGB(255, 0, 255))) << std::hex << ScreenPixel(v.Canvas(), c.x, c.y);
+    EXPECT_EQ(v.View().MaxBitmapSize(), 1024u);
+    EXPECT_EQ(v.View().BitmapWidth(), 1024u);
+    EXPECT_EQ(v.View().BitmapHeight(), 768u);
+    EXPECT_EQ(StatusBarText(v.StatusBar(), 2), L"1600 \u00D7 1200");
+}
+
+// The mouse in a window: dragging pans, a double click toggles between fitting and one picture
+// pixel per screen pixel, Ctrl + wheel zooms about the cursor. Read back from the screen: the
+// split picture's red/blue border sits at the picture's middle.
+TEST_F(ViewerWindowTest, MouseDragsDoubleClicksAndZoomsAboutTheCursor) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\split-2000x400.png", dir_.path(), L"split.png"));
+    ViewerWindow& v = Open(dir_ / L"split.png");
+    ASSERT_TRUE(WaitShown(L"split.png"));
+    HWND canvas = v.Canvas();
+    POINT c = CanvasCentre();
+    auto colourAt = [&](int dx) { return ScreenPixel(canvas, c.x + dx, c.y); };
+    auto borderNear = [&](int x) {  // red just left of x, blue just right of it
+        return PumpUntil([&] { return ColourNear(colourAt(x - 8), kRed) && ColourNear(colourAt(x + 8), kBlue); },
+                         3000);
+    };
+    Key('1');  // 2000 x 400 at 1:1: wider than the canvas
+    ASSERT_TRUE(borderNear(0));
+    ASSERT_TRUE(PumpUntil([&] { return StatusBarText(v.StatusBar(), 3) == L"100 %"; }));
+
+    // Drag 40 pixels to the right: the picture follows the mouse.
+    SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+    SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 25, c.y));
+    SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 40, c.y));
+    SendMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(c.x + 40, c.y));
+    EXPECT_TRUE(borderNear(40)) << std::hex << colourAt(32) << " " << colourAt(48);
+    // Moving without the button does not pan.
+    SendMessageW(canvas, WM_MOUSEMOVE, 0, MAKELPARAM(c.x + 100, c.y));
+    EXPECT_TRUE(borderNear(40));
+
+    // Ctrl + wheel away from the user about a point 100 pixels right of the centre: the picture
+    // point under the cursor stays, so the border (60 left of the cursor) moves to 75 left of it.
+    POINT cursor{c.x + 100, c.y};
+    ClientToScreen(canvas, &cursor);
+    SendMessageW(canvas, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), MAKELPARAM(cursor.x, cursor.y));
+    EXPECT_TRUE(borderNear(25)) << std::hex << colourAt(17) << " " << colourAt(33);
+    ASSERT_TRUE(PumpUntil([&] { return StatusBarText(v.StatusBar(), 3) == L"125 %"; }));
+
+    // Double click with zoom != 1: the picture fits the canvas exactly (its width here).
+    RECT rc;
+    GetClientRect(canvas, &rc);
+    SendMessageW(canvas, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+    const float fit = std::min(rc.right / 2000.0f, rc.bottom / 400.0f);
+    EXPECT_NEAR(v.View().EffectiveScale(), fit, 0.001f);
+    wchar_t fitText[16];
+    swprintf(fitText, 16, L"%d %%", static_cast<int>(fit * 100 + 0.5f));
+    ASSERT_TRUE(PumpUntil([&] { return StatusBarText(v.StatusBar(), 3) == fitText; })) << StatusBarText(v.StatusBar(), 3);
+    EXPECT_TRUE(borderNear(0));
+    EXPECT_TRUE(ColourNear(ScreenPixel(canvas, 3, c.y), kRed));
+    EXPECT_TRUE(ColourNear(ScreenPixel(canvas, rc.right - 4, c.y), kBlue));
+    // Zoom is 1 again (fitting is the base scale of a large picture): one picture pixel per pixel.
+    SendMessageW(canvas, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+    ASSERT_TRUE(PumpUntil([&] { return StatusBarText(v.StatusBar(), 3) == L"100 %"; }));
+    EXPECT_TRUE(borderNear(0));
+}
+
+// Keys 0 and F fit the picture to the canvas, = and - zoom in and out (status bar read back).
+TEST_F(ViewerWindowTest, FitAndZoomKeys) {
+    ASSERT_TRUE(CopyFixture(L"viewer\\split-2000x400.png", dir_.path(), L"split.png"));
+    ViewerWindow& v = Open(dir_ / L"split.png");
+    ASSERT_TRUE(WaitShown(L"split.png"));
+    RECT rc;
+    GetClientRect(v.Canvas(), &rc);
+    const float fit = std::min(rc.right / 2000.0f, rc.bottom / 400.0f);
+    auto percent = [](float scale) {
+        wchar_t text[16];
+        swprintf(text, 16, L"%d %%", static_cast<int>(scale * 100 + 0.5f));
+        return std::wstring(text);
+    };
+    auto zoomShown = [&](const std::wstring& text) {
+        return PumpUntil([&] { return StatusBarText(v.StatusBar(), 3) == text; }, 3000);
+    };
+    struct Step {
+        WPARAM key;
+        float scale;
+    } steps[] = {
+        {'1', 1.0f}, {'0', fit}, {VK_OEM_PLUS, fit * 1.25f}, {VK_OEM_PLUS, fit * 1.5625f},
+        {'F', fit},  {VK_OEM_MINUS, fit * 0.8f}, {'1', 1.0f}, {VK_OEM_MINUS, 0.8f}, {VK_OEM_PLUS, 1.0f},
+    };
+    for (const Step& s : steps) {
+        Key(s.key);
+        EXPECT_NEAR(v.View().EffectiveScale(), s.scale, 0.001f) << s.key;
+        EXPECT_TRUE(zoomShown(percent(s.scale))) << s.key << ": " << StatusBarText(v.StatusBar(), 3);
+    }
+    // Fitting fills the canvas's width: red at the left edge, blue at the right.
+    Key('F');
+    PumpFor(300);
+    EXPECT_TRUE(ColourNear(ScreenPixel(v.Canvas(), 3, rc.bottom / 2), kRed));
+    EXPECT_TRUE(ColourNear(ScreenPixel(v.Canvas(), rc.right - 4, rc.bottom / 2), kBlue));
+}
+
+// The toolbar's delete asks first, with No as the default button; only Yes deletes.
+TEST_F(ViewerWindowTest, DeleteCommandAsksWithNoAsTheDefault) {
+    ViewerWindow& v = Open(dir_ / L"a.jpg");
+    ASSERT_TRUE(WaitShown(L"a.jpg"));
+    {
+        MessageBoxProbe probe(MessageBoxProbe::kDefaultButton);
+        SendMessageW(v.Window(), WM_COMMAND, MAKEWPARAM(kCmdDelete, 0), 0);
+        const MessageBoxSeen seen = probe.Seen();
+        ASSERT_TRUE(seen.appeared);
+        EXPECT_EQ(seen.text, L"Удалить файл в корзину?\n\na.jpg");
+        EXPECT_EQ(seen.caption, L"ZAV Glimra");
+        EXPECT_EQ(seen.defaultButton, IDNO);
+        EXPECT_TRUE(seen.hasIcon);
+    }
+    EXPECT_NE(GetFileAttributesW((dir_ / L"a.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(v.CurrentPath(), dir_ / L"a.jpg");
+    {
+        MessageBoxProbe probe(IDYES);
+        SendMessageW(v.Window(), WM_COMMAND, MAKEWPARAM(kCmdDelete, 0), 0);
+        EXPECT_TRUE(probe.Seen().appeared);
+    }
+    EXPECT_EQ(GetFileAttributesW((dir_ / L"a.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(PumpUntil([&] { return WindowText(v.Window()) == L"b.jpg  [1/2] \u2014 ZAV Glimra"; }));
+}
+
+// Closing while minimised keeps "maximised" for the next start.
+TEST_F(ViewerWindowTest, ClosedWhileMinimisedStaysMaximised) {
+    GetSettings().ViewMax = true;
+    ViewerWindow& v = Open(dir_ / L"a.jpg");
+    ASSERT_TRUE(IsZoomed(v.Window()));
+    ShowWindow(v.Window(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(v.Window()));
+    DestroyWindow(v.Window());
+    EXPECT_TRUE(GetSettings().ViewMax);
+    DWORD saved = 0, size = sizeof(saved);
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"ViewMax", RRF_RT_REG_DWORD, nullptr, &saved, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(saved, 1u);
+}
+
+// With the work area starting below the screen's top (a taskbar at the top), the placement comes
+// back where it was: saved and restored in the same (work-area) coordinates, no creeping.
+TEST_F(ViewerWindowTest, PlacementDoesNotCreepWithATaskbarAtTheTop) {
+    RECT oldArea{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &oldArea, 0);
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    RECT area{0, 80, screenW, screenH};
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, &area, 0);
+    struct RestoreArea {
+        RECT r;
+        ~RestoreArea() { SystemParametersInfoW(SPI_SETWORKAREA, 0, &r, 0); }
+    } restore{oldArea};
+    RECT now{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &now, 0);
+    // Does the runtime report placements relative to the work area at all?
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 200, 300, 300, 200, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    WINDOWPLACEMENT wp{sizeof(wp)};
+    GetWindowPlacement(probe, &wp);
+    DestroyWindow(probe);
+    if (now.top != 80 || wp.rcNormalPosition.top == 300) {
+        GTEST_SKIP() << "this runtime reports window placements in screen coordinates (work area top "
+                     << now.top << ", placement top " << wp.rcNormalPosition.top << "): nothing can creep";
+    }
+    GetSettings().ViewX = 150;
+    GetSettings().ViewY = 160;
+    RECT first{};
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        ViewerWindow& v = Open(dir_ / L"a.jpg");
+        RECT r;
+        GetWindowRect(v.Window(), &r);
+        if (start == 0) first = r;
+        EXPECT_EQ(r.left, first.left);
+        EXPECT_EQ(r.top, first.top);
+        EXPECT_EQ(r.top, 160 + 80);  // work-area coordinates on the screen
+        DestroyWindow(v.Window());
+        viewer_.reset();
+        EXPECT_EQ(GetSettings().ViewX, 150);
+        EXPECT_EQ(GetSettings().ViewY, 160);
+    }
 }

@@ -1,0 +1,31 @@
+#pragma once
+// Reads a message box of this process as the user sees it (text, caption, default button) and
+// then answers it, on a helper thread.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+struct MessageBoxSeen {
+    bool appeared = false;
+    std::wstring caption;
+    std::wstring text;      // the static texts, joined by line breaks
+    int defaultButton = 0;  // the button with the default style (else DM_GETDEFID's); 0 when none
+    bool hasIcon = false;   // a static control showing an icon
+};
+
+class MessageBoxProbe {
+public:
+    // The button to press; kDefaultButton presses whichever the box marks as default (Enter).
+    static constexpr int kDefaultButton = -1;
+    explicit MessageBoxProbe(int buttonId, DWORD timeoutMs = 10000);
+    ~MessageBoxProbe();
+    MessageBoxProbe(const MessageBoxProbe&) = delete;
+    MessageBoxProbe& operator=(const MessageBoxProbe&) = delete;
+    // Waits for the helper thread and hands back what it saw.
+    MessageBoxSeen Seen();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
