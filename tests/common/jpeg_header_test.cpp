@@ -62,11 +62,19 @@ TEST(JpegHeader, TellsHowManyBytesACutHeaderNeeds) {
     size_t needed = 0;
     EXPECT_FALSE(Jpeg::ReadFrameHeader(cut, header, &needed));
     EXPECT_EQ(needed, 4u + 60002u);
+    // Each answer asks for more than it was given, and following the answers reaches the frame
+    // (the reader cannot know a segment's length before it sees the length bytes, so reaching it
+    // may take more than one step).
     Bytes more(jpeg.begin(), jpeg.begin() + needed);
-    EXPECT_FALSE(Jpeg::ReadFrameHeader(more, header, &needed));
-    EXPECT_GT(needed, more.size());
-    Bytes whole(jpeg.begin(), jpeg.begin() + needed);
-    EXPECT_TRUE(Jpeg::ReadFrameHeader(whole, header, &needed));
+    int steps = 0;
+    while (!Jpeg::ReadFrameHeader(more, header, &needed)) {
+        ASSERT_GT(needed, more.size());
+        ASSERT_LE(needed, jpeg.size());
+        ASSERT_LT(++steps, 5);
+        more.assign(jpeg.begin(), jpeg.begin() + needed);
+    }
+    EXPECT_EQ(header.width, 640u);
+    EXPECT_EQ(header.marker, 0xC0);
 }
 
 TEST(JpegHeader, RefusesHostileStreams) {
