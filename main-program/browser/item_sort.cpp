@@ -132,6 +132,59 @@ bool RowBefore(const ListItem& a, const ListItem& b, int column, bool ascending)
     return ascending ? c < 0 : c > 0;
 }
 
+namespace {
+
+// Names that exercise every rule the key models: numbers inside names, leading zeros, numbers
+// beyond 32 bits, digits against letters and punctuation, letter case, Cyrillic, a prefix against
+// a longer name, empty text. When the key orders every pair of them as StrCmpLogicalW does, the
+// key is taken to model this platform's comparison.
+const wchar_t* const kCalibrationNames[] = {
+    L"img10.jpg", L"img2.jpg", L"IMG1.jpg", L"img01.jpg", L"img001.jpg", L"img1.jpg", L"img1a.jpg", L"img1.JPG",
+    L"img", L"im", L"img-2.jpg", L"img_2.jpg", L"img 2.jpg", L"img.2.jpg", L"10", L"9", L"010", L"0", L"",
+    L"a4294967296", L"a4294967297", L"a2147483648", L"a2147483647", L"a99999999999999999999", L"a1",
+    L"Фото 2.jpg", L"фото 10.jpg", L"Фото10.jpg", L"Ёлка.jpg", L"ёлка 2.jpg", L"Елка.jpg", L"Яблоко",
+    L"Жук", L"жук", L"Zebra", L"zebra", L"co-op", L"coop", L"co op", L"it's", L"its", L"~tmp", L"#1", L"(2)",
+    L"x1y2", L"x1y10", L"x01y2", L"x1.5", L"x1.10"};
+
+bool KeyModelHolds() {
+    static const bool holds = [] {
+        std::vector<std::wstring> store(std::begin(kCalibrationNames), std::end(kCalibrationNames));
+        std::vector<const std::wstring*> names;
+        for (const std::wstring& n : store) names.push_back(&n);
+        const NameKeys keys = BuildKeys(names);
+        for (size_t i = 0; i < names.size(); ++i) {
+            for (size_t j = 0; j < names.size(); ++j) {
+                if (Sign(StrCmpLogicalW(names[i]->c_str(), names[j]->c_str())) !=
+                    CompareKeys(keys.Key(i), keys.Key(j))) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }();
+    return holds;
+}
+
+// Adjacent pairs of the key order checked against StrCmpLogicalW when the model holds: at most
+// this many, spread evenly, so that a name the calibration did not foresee is still likely caught.
+constexpr size_t kSpotChecks = 512;
+
+bool SpotCheck(const std::vector<const std::wstring*>& names, const std::vector<uint32_t>& order,
+               const NameKeys& keys) {
+    if (order.size() < 2) return true;
+    const size_t pairs = order.size() - 1;
+    const size_t step = std::max<size_t>(1, pairs / kSpotChecks);
+    for (size_t p = 0; p < pairs; p += step) {
+        const uint32_t a = order[p], b = order[p + 1];
+        if (Sign(StrCmpLogicalW(names[a]->c_str(), names[b]->c_str())) != CompareKeys(keys.Key(a), keys.Key(b))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<uint32_t> LogicalNameRanks(const std::vector<const std::wstring*>& names) {
     std::vector<uint32_t> ranks(names.size(), 0);
     std::vector<uint32_t> order(names.size());
@@ -141,6 +194,17 @@ std::vector<uint32_t> LogicalNameRanks(const std::vector<const std::wstring*>& n
         const int c = CompareKeys(keys.Key(a), keys.Key(b));
         return c != 0 ? c < 0 : a < b;  // equal keys keep their given order
     });
+    if (KeyModelHolds() && SpotCheck(names, order, keys)) {
+        uint32_t rank = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && CompareKeys(keys.Key(order[i - 1]), keys.Key(order[i])) != 0) ++rank;
+            ranks[order[i]] = rank;
+        }
+        t_lastFromKeys = true;
+        return ranks;
+    }
+    // Not known to model this platform: every adjacent pair is checked, and the shell's own
+    // comparison sorts the names when any pair disagrees.
     t_lastFromKeys = RanksFromOrder(names, order, &keys, ranks);
     if (t_lastFromKeys) return ranks;
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
@@ -154,13 +218,6 @@ std::vector<uint32_t> LogicalNameRanks(const std::vector<const std::wstring*>& n
 bool LastRanksCameFromKeys() { return t_lastFromKeys; }
 
 void SortItems(std::vector<ListItem>& rows, int column, bool ascending) {
-    const auto before = [column, ascending](const ListItem& a, const ListItem& b) {
-        return RowBefore(a, b, column, ascending);
-    };
-    // Every navigation sorts rows that arrive already in name order; one pass proves it and
-    // saves the sort.
-    if (std::is_sorted(rows.begin(), rows.end(), before)) return;
-
     // RowBefore with the name comparison replaced by the names' logical ranks, on indices, so
     // that no name is compared twice and the rows themselves are moved once.
     std::vector<const std::wstring*> names(rows.size());
@@ -188,6 +245,8 @@ void SortItems(std::vector<ListItem>& rows, int column, bool ascending) {
         if (c == 0) c = Compare(rank[ia], rank[ib]);
         return ascending ? c < 0 : c > 0;
     };
+    // Every navigation sorts rows that arrive already in name order: one pass proves it.
+    if (std::is_sorted(order.begin(), order.end(), rowBefore)) return;
     std::stable_sort(order.begin(), order.end(), rowBefore);
     std::vector<ListItem> sorted;
     sorted.reserve(rows.size());
