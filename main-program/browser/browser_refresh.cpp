@@ -123,7 +123,14 @@ void BrowserWindow::ApplyRefresh(RefreshOutcome& outcome) {
 
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     suppressItemChanged_ = true;
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    // Only the rows that hold a state are cleared: clearing "all rows" (-1) visits every row of
+    // a virtual list under Wine (a quarter of a second for 100,000 rows).
+    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+        ListView_SetItemState(list_, row, 0, LVIS_SELECTED);
+    }
+    const int oldFocus = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (oldFocus >= 0) ListView_SetItemState(list_, oldFocus, 0, LVIS_FOCUSED);
     ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
     for (int row : outcome.place.selected) ListView_SetItemState(list_, row, LVIS_SELECTED, LVIS_SELECTED);
     if (outcome.place.focused >= 0) ListView_SetItemState(list_, outcome.place.focused, LVIS_FOCUSED, LVIS_FOCUSED);

@@ -24,6 +24,31 @@ std::wstring FoldName(std::wstring_view name) {
     return lower;
 }
 
+// FoldName(name) == folded, without building the folded name when the name is plain ASCII.
+bool FoldsTo(std::wstring_view name, std::wstring_view folded) {
+    if (name.size() != folded.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        wchar_t c = name[i];
+        if (c >= 0x80) return FoldName(name) == folded;
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != folded[i]) return false;
+    }
+    return true;
+}
+
+// FoldName(a) == FoldName(b), likewise.
+bool SameFolded(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= 0x80 || y >= 0x80) return FoldName(a) == FoldName(b);
+        if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 // Rows by lower-case name; the first row of a name wins (a case-sensitive folder, as on a
 // Linux share, may hold two names that fold to one).
 NameIndex IndexByFoldName(const std::vector<ListItem>& rows, bool skipParent) {
@@ -42,7 +67,7 @@ bool SameFile(const ListItem& row, bool isFolder, uint64_t size, uint64_t modifi
 
 int FirstWithFoldName(const std::vector<ListItem>& rows, const std::wstring& lower) {
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (FoldName(rows[i].name) == lower) return static_cast<int>(i);
+        if (FoldsTo(rows[i].name, lower)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -116,7 +141,17 @@ RefreshPlacement PlaceAfterRefresh(const RefreshSnapshot& before, const std::vec
     RefreshPlacement place;
     if (rows.empty()) return place;
     const std::unordered_set<std::wstring> selected(before.selected.begin(), before.selected.end());
-    if (!selected.empty()) {
+    if (!selected.empty() && selected.size() <= 16) {
+        // A few selected names (the usual case): compare in place instead of folding every name.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            for (const std::wstring& name : selected) {
+                if (FoldsTo(rows[i].name, name)) {
+                    place.selected.push_back(static_cast<int>(i));
+                    break;
+                }
+            }
+        }
+    } else if (!selected.empty()) {
         for (size_t i = 0; i < rows.size(); ++i) {
             if (selected.count(FoldName(rows[i].name))) place.selected.push_back(static_cast<int>(i));
         }
@@ -147,7 +182,6 @@ std::vector<FolderEntry> ShownEntries(const std::vector<ListItem>& rows) {
     std::vector<FolderEntry> shown;
     shown.reserve(rows.size());
     for (const ListItem& row : rows) {
-        if (row.isParent) continue;
         FolderEntry entry;
         entry.name = row.name;
         entry.size = row.size;
@@ -159,7 +193,20 @@ std::vector<FolderEntry> ShownEntries(const std::vector<ListItem>& rows) {
     return shown;
 }
 
-bool EntriesUnchanged(const std::vector<FolderEntry>& shown, const std::vector<FolderEntry>& read) {
+static bool IsParentEntry(const FolderEntry& entry) { return entry.isFolder && entry.name == kParentRowName; }
+
+bool EntriesUnchanged(const std::vector<FolderEntry>& shownRows, const std::vector<FolderEntry>& read) {
+    // A folder read never lists ".." (ReadFolder leaves it out); the shown rows may.
+    std::vector<FolderEntry> withoutParent;
+    const std::vector<FolderEntry>* shownPtr = &shownRows;
+    if (std::any_of(shownRows.begin(), shownRows.end(), IsParentEntry)) {
+        withoutParent.reserve(shownRows.size());
+        for (const FolderEntry& e : shownRows) {
+            if (!IsParentEntry(e)) withoutParent.push_back(e);
+        }
+        shownPtr = &withoutParent;
+    }
+    const std::vector<FolderEntry>& shown = *shownPtr;
     if (shown.size() != read.size()) return false;
     // Both usually come in the same order (the reading order, when the list is sorted by name):
     // then one pass decides without folding a single name.
@@ -202,14 +249,63 @@ FolderReading ReadFolderForRefresh(uint64_t generation, const std::wstring& fold
     }
     reading.rows = BuildItems(folder, entries);
     SortItems(reading.rows, sortColumn, sortAscending);
+    reading.carryFrom = CarryOverMap(shown, reading.rows);
+    reading.shownCount = shown.size();
     return reading;
+}
+
+std::vector<int32_t> CarryOverMap(const std::vector<FolderEntry>& shown, const std::vector<ListItem>& rows) {
+    std::unordered_map<std::wstring, size_t> index;
+    index.reserve(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) index.emplace(FoldName(shown[i].name), i);
+    std::vector<int32_t> map(rows.size(), -1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto found = index.find(FoldName(rows[i].name));
+        if (found == index.end()) continue;
+        const FolderEntry& old = shown[found->second];
+        if (rows[i].isFolder == old.isFolder && rows[i].size == old.size && rows[i].modified == old.modified) {
+            map[i] = static_cast<int32_t>(found->second);
+        }
+    }
+    return map;
 }
 
 namespace {
 
 // The steps after the rows are built: place, carry over, sort when needed, place again.
+// Takes over what CarryOverKnown would, from the rows the map names. False (nothing taken over)
+// when the map does not fit the old rows any more: they were re-sorted or replaced meanwhile.
+bool CarryOverByMap(const std::vector<ListItem>& oldRows, size_t shownCount, const std::vector<int32_t>& map,
+                    std::vector<ListItem>& newRows) {
+    if (shownCount != oldRows.size() || map.size() != newRows.size()) return false;
+    for (size_t i = 0; i < newRows.size(); ++i) {
+        const int32_t from = map[i];
+        if (from < 0) continue;
+        if (static_cast<size_t>(from) >= oldRows.size()) return false;
+        const ListItem& old = oldRows[static_cast<size_t>(from)];
+        const ListItem& row = newRows[i];
+        if (old.isFolder != row.isFolder || old.size != row.size || old.modified != row.modified ||
+            !SameFolded(old.name, row.name)) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < newRows.size(); ++i) {
+        if (map[i] < 0) continue;
+        const ListItem& old = oldRows[static_cast<size_t>(map[i])];
+        ListItem& row = newRows[i];
+        row.infoText = old.infoText;
+        row.width = old.width;
+        row.height = old.height;
+        row.infoRequested = !row.infoText.empty();
+        row.thumbSlot = old.thumbSlot;
+        row.thumbRequested = row.thumbSlot >= 0;
+    }
+    return true;
+}
+
 RefreshOutcome MergeBuiltRows(const std::vector<ListItem>& oldRows, const ListPlace& place,
-                              std::vector<ListItem>&& rows, bool sortNeeded, int sortColumn, bool sortAscending) {
+                              std::vector<ListItem>&& rows, bool sortNeeded, int sortColumn, bool sortAscending,
+                              const std::vector<int32_t>* map = nullptr, size_t shownCount = 0) {
     RefreshOutcome outcome;
     outcome.changed = true;
     const RefreshSnapshot before = TakeRefreshSnapshot(oldRows, place);
@@ -217,7 +313,7 @@ RefreshOutcome MergeBuiltRows(const std::vector<ListItem>& oldRows, const ListPl
     // Known picture sizes are carried over before sorting, so that a list sorted by picture
     // size is in that order at once; sorting first would leave it in name order with nothing
     // left to trigger a re-sort, as the carried-over rows ask for no new information.
-    CarryOverKnown(oldRows, outcome.rows);
+    if (!map || !CarryOverByMap(oldRows, shownCount, *map, outcome.rows)) CarryOverKnown(oldRows, outcome.rows);
     if (sortNeeded) SortItems(outcome.rows, sortColumn, sortAscending);
     outcome.place = PlaceAfterRefresh(before, outcome.rows);
     outcome.subfoldersChanged = SubfolderNames(outcome.rows) != before.subfolders;
@@ -231,7 +327,8 @@ RefreshOutcome MergeReading(const std::vector<ListItem>& oldRows, const ListPlac
                             int sortColumn, bool sortAscending) {
     const bool sortNeeded = sortColumn == kColumnInfo || sortColumn != reading.sortColumn ||
                             sortAscending != reading.sortAscending;
-    return MergeBuiltRows(oldRows, place, std::move(reading.rows), sortNeeded, sortColumn, sortAscending);
+    return MergeBuiltRows(oldRows, place, std::move(reading.rows), sortNeeded, sortColumn, sortAscending,
+                          &reading.carryFrom, reading.shownCount);
 }
 
 RefreshOutcome MergeRefresh(const std::wstring& folder, const std::vector<ListItem>& oldRows, const ListPlace& place,

@@ -76,12 +76,17 @@ RefreshOutcome MergeRefresh(const std::wstring& folder, const std::vector<ListIt
 // changes reads it on a worker, which also decides whether anything changed and builds and sorts
 // the new rows; the interface thread only merges (carries over what is known, places the user).
 
-// What is shown, as entries (".." left out): the worker's reference for "nothing changed".
+// What is shown, one entry per row in row order (".." included, as a folder named ".."): the
+// worker's reference for "nothing changed" and for what carries over.
 std::vector<FolderEntry> ShownEntries(const std::vector<ListItem>& rows);
 
-// True when the folder read gives exactly the entries shown: the same names (exactly, so a
-// change of letter case counts), folder flags, sizes and times, in any order.
+// True when the folder read gives exactly the entries shown (".." aside): the same names
+// (exactly, so a change of letter case counts), folder flags, sizes and times, in any order.
 bool EntriesUnchanged(const std::vector<FolderEntry>& shown, const std::vector<FolderEntry>& read);
+
+// For every new row, the index of the shown row it continues (CarryOverKnown's rule: the same
+// lower-case name, folder flag, size and time; the first shown row of a name wins), or -1.
+std::vector<int32_t> CarryOverMap(const std::vector<FolderEntry>& shown, const std::vector<ListItem>& rows);
 
 // A refresh's reading, made on a worker and handed to the interface thread.
 struct FolderReading {
@@ -89,6 +94,8 @@ struct FolderReading {
     std::wstring folder;         // the folder read
     bool unchanged = false;      // the folder is as shown: rows stays empty
     std::vector<ListItem> rows;  // the new rows, built and sorted by the order below
+    std::vector<int32_t> carryFrom;  // CarryOverMap against the rows shown when it was asked for
+    size_t shownCount = 0;           // how many rows were shown then
     int sortColumn = 0;
     bool sortAscending = true;
 };

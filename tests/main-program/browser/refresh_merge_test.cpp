@@ -444,3 +444,47 @@ TEST(MergeReading, CarriesOverAndSortsAgainOnlyWhenNeeded) {
         EXPECT_EQ(names, (std::vector<std::wstring>{L"..", L"sub", L"c.jpg", L"b.jpg", L"a.jpg", L"d.jpg"}));
     }
 }
+
+// What carries over is worked out on the worker against the rows shown when the reading was
+// asked for; when those rows were re-sorted meanwhile (a column click), the merge notices and
+// matches by name itself, so the result is the same either way.
+TEST(MergeReading, CarryOverWorkedOutOnTheWorkerAndCheckedOnArrival) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"a.jpg", 10));
+    ASSERT_TRUE(WriteBytes(folder / L"B.jpg", 20));
+    ASSERT_TRUE(WriteBytes(folder / L"Фото.jpg", 30));
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ReadFolder(folder.path(), false, entries));
+    std::vector<ListItem> shown = BuildItems(folder.path(), entries);
+    for (ListItem& row : shown) {
+        if (row.isParent) continue;
+        row.infoText = L"known " + row.name;
+        row.width = row.height = 7;
+        row.infoRequested = true;
+        row.thumbSlot = 3;
+        row.thumbRequested = true;
+    }
+    ASSERT_TRUE(WriteBytes(folder / L"c.jpg", 40));
+    ASSERT_TRUE(WriteBytes(folder / L"a.jpg", 11));  // changed: nothing of it carries over
+
+    for (bool resortedMeanwhile : {false, true}) {
+        SCOPED_TRACE(resortedMeanwhile ? "rows re-sorted while the folder was read" : "rows as they were");
+        FolderReading reading =
+            ReadFolderForRefresh(1, folder.path(), false, ShownEntries(shown), kColumnName, true);
+        ASSERT_FALSE(reading.unchanged);
+        ASSERT_EQ(reading.carryFrom.size(), reading.rows.size());
+        std::vector<ListItem> now = shown;
+        if (resortedMeanwhile) SortItems(now, kColumnSize, false);
+        ListPlace place;
+        RefreshOutcome out = MergeReading(now, place, std::move(reading), kColumnName, true);
+        ASSERT_TRUE(out.changed);
+        for (const ListItem& row : out.rows) {
+            SCOPED_TRACE(testing::PrintToString(row.name));
+            const bool kept = row.name == L"B.jpg" || row.name == L"Фото.jpg";
+            EXPECT_EQ(row.infoText, kept ? L"known " + row.name : L"");
+            EXPECT_EQ(row.infoRequested, kept);
+            EXPECT_EQ(row.thumbSlot, kept ? 3 : -1);
+            EXPECT_EQ(row.thumbRequested, kept);
+        }
+    }
+}
