@@ -60,8 +60,22 @@ bool InTable(std::wstring_view path, const std::array<const wchar_t*, N>& table)
 
 bool IsSvgPath(std::wstring_view path) { return EqualsNoCase(FileExtension(path), L".svg"); }
 
+// The path as file-system calls take it: a full drive or share path of MAX_PATH characters or
+// more gets the \\?\ prefix (which lifts the length limit); anything else is left as it is.
+std::wstring LongPath(const std::wstring& path) {
+    if (path.size() < MAX_PATH) return path;
+    if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
+    if (path.find(L"\\.\\") != std::wstring::npos || path.find(L"\\..\\") != std::wstring::npos ||
+        path.find(L'/') != std::wstring::npos) {
+        return path;  // the prefixed form is taken literally: leave relative steps to the system
+    }
+    if (path.size() > 2 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+    return path;
+}
+
 FileHandle OpenForReading(const std::wstring& path) {
-    return FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    return FileHandle(CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
@@ -138,7 +152,7 @@ bool OpenPicture(IWICImagingFactory* factory, const std::wstring& path, OpenedPi
         pic.stream.Reset();
         pic.bytes.clear();
     }
-    return SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+    return SUCCEEDED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ,
                                                         WICDecodeMetadataCacheOnDemand, &pic.decoder));
 }
 
@@ -575,7 +589,8 @@ bool DecodeEmbeddedThumbnail(IWICImagingFactory* factory, IWICBitmapFrameDecode*
     return FitThumbnailBytes(factory, exif.ThumbnailBytes(), boxW, boxH, transform, out);
 }
 
-// A thumbnail request answered from a JPEG's header, without a decoder for the picture itself:
+// A thumbnail request answered from a JPEG's header (`whole`: the file's bytes or its head up to
+// the frame header; read here when empty), without a decoder for the picture itself:
 // when the EXIF thumbnail is not smaller than the box in both sides, it is decoded, fitted and
 // turned, and the record's size, depth and format come from the frame header. False (nothing
 // decided) for anything else; the caller then takes the platform's path.
@@ -662,12 +677,17 @@ bool DecodeImage(const std::wstring& path, int maxWidth, int maxHeight, bool all
     const UINT boxH = maxHeight > 0 ? static_cast<UINT>(maxHeight) : 0;
     const bool bounded = boxW > 0 && boxH > 0;
 
+    if (allowEmbeddedThumbnail && bounded) {
+        // Only the head of the file is read for this: a photo's EXIF thumbnail is a few
+        // kilobytes near its start, the photo itself megabytes.
+        FileBytes head;
+        if (ReadJpegHead(path, head) && DecodeThumbnailFromHeader(factory, path, head, boxW, boxH, out)) {
+            Log(L"  header: thumbnail %u ms (%ls)", Elapsed(t0, GetTickCount64()), path.c_str());
+            return true;
+        }
+    }
     OpenedPicture pic;
     ReadPictureBytes(path, pic.bytes);
-    if (allowEmbeddedThumbnail && bounded && DecodeThumbnailFromHeader(factory, path, pic.bytes, boxW, boxH, out)) {
-        Log(L"  header: thumbnail %u ms (%ls)", Elapsed(t0, GetTickCount64()), path.c_str());
-        return true;
-    }
     if (!OpenPicture(factory, path, pic)) return false;
     const ULONGLONG t1 = GetTickCount64();
 
@@ -751,7 +771,7 @@ bool ReadImageInfo(const std::wstring& path, ImageInfo& out) {
     ComPtr<IWICBitmapDecoder> decoder;
     ComPtr<IWICBitmapFrameDecode> frame;
     UINT w = 0, h = 0;
-    if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+    if (FAILED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
                                                   &decoder)) ||
         FAILED(decoder->GetFrame(0, &frame)) || FAILED(frame->GetSize(&w, &h)) || w == 0 || h == 0) {
         return false;

@@ -520,6 +520,36 @@ TEST_F(Decoder, HostileJpegHeadersAreRefusedOrHandedOn) {
     }
 }
 
+// A picture whose path is longer than the classic 260-character limit reads and decodes like
+// any other (the browser lists such folders, so their thumbnails and information are asked for).
+TEST_F(Decoder, PathsLongerThan260Characters) {
+    TempFolder folder;
+    std::wstring deep = folder.path();
+    while (deep.size() < 300) {
+        deep += L"\\" + std::wstring(60, L'д');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    const std::wstring path = deep + L"\\thumb160.jpg";
+    ASSERT_GT(path.size(), 300u);
+    ASSERT_TRUE(CopyFileW(FixturePath(L"thumb160.jpg").c_str(), (L"\\\\?\\" + path).c_str(), FALSE));
+    ImageInfo info;
+    ASSERT_TRUE(ReadImageInfo(path, info));
+    EXPECT_EQ(info.width, 640u);
+    LoadedImage thumb;
+    ASSERT_TRUE(DecodeThumbnail(path, 128, thumb));
+    EXPECT_TRUE(OpaqueNear(thumb, 64, 48, kBlue));
+    LoadedImage display;
+    ASSERT_TRUE(DecodeForDisplay(path, 64, 64, display));
+    ExpectBitmapSize(display, 64, 48);
+    EXPECT_TRUE(OpaqueNear(display, 32, 24, kRed));
+    DeleteFileW((L"\\\\?\\" + path).c_str());
+    while (deep.size() > folder.path().size()) {
+        RemoveDirectoryW((L"\\\\?\\" + deep).c_str());
+        deep.resize(deep.find_last_of(L'\\'));
+    }
+}
+
 // ---- formats ----
 
 TEST_F(Decoder, FormatNamesAndBitDepths) {
