@@ -1,5 +1,9 @@
 // The browser with large folders: navigation to the first painted list, a refresh after one
-// file changed and a refresh of an unchanged folder, for 1,000, 10,000 and 100,000 files.
+// file changed and a refresh of an unchanged folder, for 1,000, 10,000 and 100,000 files, beside a
+// bare enumeration of the same folder in the same run. Refreshes are measured both ways: the
+// synchronous RefreshFolder (read on the interface thread) and the watcher's StartRefresh (read
+// on a worker): for the latter, the time until the merged rows are shown and the longest single
+// message the interface thread handled meanwhile (how long the window could not respond).
 //
 //   bash tools/test-world.sh start build
 //   bash bench/make-folders.sh build/wineprefix/drive_c/users/$USER/Temp/zav-list-bench
@@ -46,11 +50,51 @@ std::wstring DefaultBase() {
     return std::wstring(temp) + L"zav-list-bench";
 }
 
+size_t BareEnumeration(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    size_t count = 0;
+    do {
+        ++count;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return count;
+}
+
+// Handles messages until the refresh's reading has been merged; returns the longest time one
+// message (or the StartRefresh call itself, passed in) kept the interface thread busy.
+double PumpUntilMerged(BrowserWindow& browser, double startCost) {
+    double longest = startCost;
+    while (browser.RefreshInFlight()) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const double t = Now();
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            longest = std::max(longest, Now() - t);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        }
+    }
+    return longest;
+}
+
+void Append(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+        WriteFile(h, "x", 1, &written, nullptr);
+        CloseHandle(h);
+    }
+}
+
 void Report(const std::string& name, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     if (ms.empty()) return;
     double p95 = ms[std::min(ms.size() - 1, (ms.size() * 95 + 99) / 100 - 1)];
-    std::printf("%-40s median %9.1f ms  p95 %9.1f ms\n", name.c_str(), ms[ms.size() / 2], p95);
+    std::printf("%-54s median %9.1f ms  p95 %9.1f ms\n", name.c_str(), ms[ms.size() / 2], p95);
 }
 
 }  // namespace
@@ -76,21 +120,21 @@ int wmain(int argc, wchar_t** argv) {
     if (!browser.Create(folders[0], L"")) return 1;
     Pump();
     for (size_t f = 0; f < folders.size(); ++f) {
-        std::vector<double> navigate, refreshChanged, refreshSame;
+        std::vector<double> bare, navigate, refreshChanged, refreshSame, asyncChanged, asyncChangedBlock, asyncSame,
+            asyncSameBlock;
         std::wstring changing = folders[f] + L"\\notes 4.txt";
         for (int r = 0; r < rounds; ++r) {
             double t0 = Now();
+            BareEnumeration(folders[f]);
+            bare.push_back(Now() - t0);
+
+            t0 = Now();
             browser.Navigate(folders[f], false);
             UpdateWindow(browser.List());
             navigate.push_back(Now() - t0);
             Pump();
 
-            HANDLE h = CreateFileW(changing.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            DWORD written = 0;
-            if (h != INVALID_HANDLE_VALUE) {
-                WriteFile(h, "x", 1, &written, nullptr);
-                CloseHandle(h);
-            }
+            Append(changing);
             t0 = Now();
             browser.RefreshFolder();
             UpdateWindow(browser.List());
@@ -100,11 +144,32 @@ int wmain(int argc, wchar_t** argv) {
             browser.RefreshFolder();
             refreshSame.push_back(Now() - t0);
             Pump();
+
+            Append(changing);
+            t0 = Now();
+            browser.StartRefresh();
+            double started = Now() - t0;
+            asyncChangedBlock.push_back(PumpUntilMerged(browser, started));
+            UpdateWindow(browser.List());
+            asyncChanged.push_back(Now() - t0);
+
+            t0 = Now();
+            browser.StartRefresh();
+            started = Now() - t0;
+            asyncSameBlock.push_back(PumpUntilMerged(browser, started));
+            asyncSame.push_back(Now() - t0);
+            Pump();
         }
         std::string n = std::to_string(browser.Rows().size() - 2) + " files: ";
+        Report(n + "bare enumeration", bare);
         Report(n + "navigate to first paint", navigate);
-        Report(n + "refresh, one file changed", refreshChanged);
-        Report(n + "refresh, nothing changed", refreshSame);
+        Report(n + "refresh on UI, one file changed", refreshChanged);
+        Report(n + "refresh on UI, nothing changed", refreshSame);
+        Report(n + "worker refresh, changed: shown", asyncChanged);
+        Report(n + "worker refresh, changed: longest block", asyncChangedBlock);
+        Report(n + "worker refresh, same: done", asyncSame);
+        Report(n + "worker refresh, same: longest block", asyncSameBlock);
+        std::fflush(stdout);
     }
     return 0;
 }

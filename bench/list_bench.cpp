@@ -1,6 +1,7 @@
-// list_bench: how long the browser takes to turn a folder into sorted rows: ReadFolder, then
-// BuildItems, then SortItems by name (what every navigation does) and by size descending (a
-// click on "Размер"), for folders of 1,000, 10,000 and 100,000 empty files.
+// list_bench: how long the browser takes to turn a folder into sorted rows: ReadFolder (beside a
+// bare enumeration loop of the same folder in the same run), then BuildItems, then SortItems by
+// name (what every navigation does), by size descending (a click on "Размер"), by name
+// descending, by time and by picture area, for folders of 1,000, 10,000 and 100,000 files.
 //
 //   cmake --build BUILD --target list_bench
 //   bash tools/test-world.sh start BUILD
@@ -82,10 +83,27 @@ bool PrepareFolder(const std::wstring& folder, size_t count) {
 }
 
 struct Timings {
-    std::vector<double> read, build, byName, bySize, total;
+    std::vector<double> bare, read, build, byName, bySize, nameDesc, byTime, byArea, total;
 };
 
+// The floor ReadFolder is measured against: the same enumeration (basic information, large
+// fetch) that only counts the entries.
+size_t BareEnumeration(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    size_t count = 0;
+    do {
+        ++count;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return count;
+}
+
 bool MeasureOnce(const std::wstring& folder, Timings* out, size_t* rowCount) {
+    const double tb = NowMs();
+    if (BareEnumeration(folder) == 0) return false;
     const double t0 = NowMs();
     std::vector<FolderEntry> entries;
     if (!ReadFolder(folder, false, entries)) return false;
@@ -96,8 +114,20 @@ bool MeasureOnce(const std::wstring& folder, Timings* out, size_t* rowCount) {
     const double t3 = NowMs();
     SortItems(rows, kColumnSize, false);
     const double t4 = NowMs();
+    SortItems(rows, kColumnName, false);
+    const double t5 = NowMs();
+    SortItems(rows, kColumnModified, true);
+    const double t6 = NowMs();
+    // Half the rows with a picture size, as while the information column fills.
+    for (size_t i = 0; i < rows.size(); i += 2) rows[i].width = rows[i].height = static_cast<uint32_t>(i % 97 + 1);
+    SortItems(rows, kColumnInfo, false);
+    const double t7 = NowMs();
     *rowCount = rows.size();
     if (out) {
+        out->bare.push_back(t0 - tb);
+        out->nameDesc.push_back(t5 - t4);
+        out->byTime.push_back(t6 - t5);
+        out->byArea.push_back(t7 - t6);
         out->read.push_back(t1 - t0);
         out->build.push_back(t2 - t1);
         out->byName.push_back(t3 - t2);
@@ -143,11 +173,17 @@ int wmain(int argc, wchar_t** argv) {
         Timings timings;
         for (int r = 0; r < rounds; ++r) MeasureOnce(folder, &timings, &rows);
         std::printf("%zu files (%zu rows), %d rounds:\n", count, rows, rounds);
+        Report("bare enumeration", timings.bare);
         Report("ReadFolder", timings.read);
         Report("BuildItems", timings.build);
         Report("SortItems by name", timings.byName);
         Report("SortItems by size desc", timings.bySize);
-        Report("all four", timings.total);
+        Report("SortItems by name desc", timings.nameDesc);
+        Report("SortItems by time", timings.byTime);
+        Report("SortItems by area desc", timings.byArea);
+        Report("read, build, 2 sorts", timings.total);
+        std::printf("  ReadFolder / bare enumeration: %.2f\n",
+                    Percentile(timings.read, 50) / std::max(0.001, Percentile(timings.bare, 50)));
         std::fflush(stdout);
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "common/handles.h"
 
 #include "common/exif_reader.h"
+#include "common/jpeg_header.h"
 #include "common/log.h"
 #include "common/svg_renderer.h"
 
@@ -59,8 +60,22 @@ bool InTable(std::wstring_view path, const std::array<const wchar_t*, N>& table)
 
 bool IsSvgPath(std::wstring_view path) { return EqualsNoCase(FileExtension(path), L".svg"); }
 
+// The path as file-system calls take it: a full drive or share path of MAX_PATH characters or
+// more gets the \\?\ prefix (which lifts the length limit); anything else is left as it is.
+std::wstring LongPath(const std::wstring& path) {
+    if (path.size() < MAX_PATH) return path;
+    if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
+    if (path.find(L"\\.\\") != std::wstring::npos || path.find(L"\\..\\") != std::wstring::npos ||
+        path.find(L'/') != std::wstring::npos) {
+        return path;  // the prefixed form is taken literally: leave relative steps to the system
+    }
+    if (path.size() > 2 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+    return path;
+}
+
 FileHandle OpenForReading(const std::wstring& path) {
-    return FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    return FileHandle(CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
@@ -112,15 +127,20 @@ struct OpenedPicture {
     ComPtr<IWICBitmapDecoder> decoder;
 };
 
-bool OpenPicture(IWICImagingFactory* factory, const std::wstring& path, OpenedPicture& pic) {
-    {
-        FileHandle file = OpenForReading(path);
-        LARGE_INTEGER size{};
-        if (file.valid() && GetFileSizeEx(file.get(), &size) && size.QuadPart >= 1 &&
-            static_cast<uint64_t>(size.QuadPart) <= kMaxMemoryRead) {
-            ReadWholeFile(file.get(), static_cast<uint64_t>(size.QuadPart), pic.bytes);
-        }
+// Reads the whole file into memory when its size is between 1 byte and 96 MiB; otherwise, or
+// when the read fails, leaves `out` empty (the decoder then reads from the file name).
+void ReadPictureBytes(const std::wstring& path, FileBytes& out) {
+    FileHandle file = OpenForReading(path);
+    LARGE_INTEGER size{};
+    if (file.valid() && GetFileSizeEx(file.get(), &size) && size.QuadPart >= 1 &&
+        static_cast<uint64_t>(size.QuadPart) <= kMaxMemoryRead) {
+        ReadWholeFile(file.get(), static_cast<uint64_t>(size.QuadPart), out);
     }
+}
+
+// Creates the decoder from the bytes already read (pic.bytes), or from the file name when there
+// are none or the memory path fails.
+bool OpenPicture(IWICImagingFactory* factory, const std::wstring& path, OpenedPicture& pic) {
     if (!pic.bytes.empty()) {
         if (SUCCEEDED(factory->CreateStream(&pic.stream)) &&
             SUCCEEDED(pic.stream->InitializeFromMemory(pic.bytes.data.get(), static_cast<DWORD>(pic.bytes.size))) &&
@@ -132,8 +152,100 @@ bool OpenPicture(IWICImagingFactory* factory, const std::wstring& path, OpenedPi
         pic.stream.Reset();
         pic.bytes.clear();
     }
-    return SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+    return SUCCEEDED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ,
                                                         WICDecodeMetadataCacheOnDemand, &pic.decoder));
+}
+
+// ---- JPEG questions answered from the file's own header ----
+//
+// Creating a decoder for a JPEG may already decode all of its pixels (it does under Wine: about
+// 200 ms for 12 megapixels), even when only the size is wanted. A JPEG's size, its orientation
+// and its EXIF thumbnail (the picture the platform's GetThumbnail hands out for a JPEG) all lie
+// in the marker segments before the image data, so size questions and thumbnail requests that
+// the EXIF thumbnail can answer are served from there, and a decoder is created only for pixels.
+
+// The head of a file: the marker segments up to the end of the frame header, read in steps and
+// bounded, so a hostile file cannot make it read more than kMaxJpegHead bytes.
+constexpr size_t kJpegHeadProbe = 65536;
+constexpr size_t kMaxJpegHead = 4194304;
+
+bool ReadJpegHead(const std::wstring& path, FileBytes& out) {
+    out.clear();
+    FileHandle file = OpenForReading(path);
+    if (!file.valid()) return false;
+    size_t capacity = kJpegHeadProbe;
+    auto data = std::make_unique_for_overwrite<BYTE[]>(capacity);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), data.get(), static_cast<DWORD>(capacity), &got, nullptr) || got < 2) return false;
+    if (data[0] != 0xFF || data[1] != 0xD8) return false;  // not a JPEG: leave it to the platform
+    size_t size = got;
+    while (true) {
+        Jpeg::FrameHeader header;
+        size_t needed = 0;
+        if (Jpeg::ReadFrameHeader({data.get(), size}, header, &needed)) break;
+        // More bytes help only when the file was not yet read to its end and the bound allows.
+        if (needed <= size || needed > kMaxJpegHead || size < capacity) return false;
+        const size_t grown = std::min(kMaxJpegHead, std::max(needed, capacity * 2));
+        auto bigger = std::make_unique_for_overwrite<BYTE[]>(grown);
+        std::copy(data.get(), data.get() + size, bigger.get());
+        data = std::move(bigger);
+        capacity = grown;
+        DWORD more = 0;
+        size_t done = size;
+        while (done < capacity) {
+            if (!ReadFile(file.get(), data.get() + done, static_cast<DWORD>(capacity - done), &more, nullptr) ||
+                more == 0) {
+                break;
+            }
+            done += more;
+        }
+        if (done == size) return false;  // the file ends before the frame header
+        size = done;
+    }
+    out.data = std::move(data);
+    out.size = size;
+    return true;
+}
+
+// What the header of a JPEG tells without decoding.
+struct JpegFacts {
+    UINT frameWidth = 0;   // as stored, before orientation
+    UINT frameHeight = 0;
+    uint32_t bitsPerPixel = 0;
+    uint16_t orientation = 1;
+    std::span<const uint8_t> thumbnail;  // the EXIF thumbnail's bytes inside the header's bytes
+    UINT thumbWidth = 0;
+    UINT thumbHeight = 0;
+};
+
+// False for anything the platform's decoder should judge itself: not a JPEG, a frame that
+// declares its height later, or a kind of frame (12-bit samples, arithmetic or lossless coding,
+// unusual component counts) whose decoding the platform may not support.
+bool ReadJpegFacts(std::span<const uint8_t> bytes, JpegFacts& out) {
+    Jpeg::FrameHeader frame;
+    if (!Jpeg::ReadFrameHeader(bytes, frame) || frame.width == 0 || frame.height == 0) return false;
+    if (frame.precision != 8 || (frame.components != 1 && frame.components != 3 && frame.components != 4)) {
+        return false;
+    }
+    if (frame.marker != 0xC0 && frame.marker != 0xC1 && frame.marker != 0xC2) return false;  // Huffman-coded DCT only
+    out.frameWidth = frame.width;
+    out.frameHeight = frame.height;
+    out.bitsPerPixel = 8u * frame.components;  // gray 8, BGR 24, CMYK 32, as the platform reports them
+    Exif::Info exif;
+    // Only the segments before the frame are looked at, so the image data is never walked.
+    if (Exif::ReadJpegExif(bytes.first(std::min(bytes.size(), frame.headerEnd)), exif)) {
+        if (exif.orientation >= 2 && exif.orientation <= 8) out.orientation = exif.orientation;
+        if (exif.thumbnailSize > 0) {
+            const std::span<const uint8_t> thumb = bytes.subspan(exif.thumbnailOffset, exif.thumbnailSize);
+            Jpeg::FrameHeader thumbFrame;
+            if (Jpeg::ReadFrameHeader(thumb, thumbFrame) && thumbFrame.width > 0 && thumbFrame.height > 0) {
+                out.thumbnail = thumb;
+                out.thumbWidth = thumbFrame.width;
+                out.thumbHeight = thumbFrame.height;
+            }
+        }
+    }
+    return true;
 }
 
 // The EXIF block read by this program's own reader, for platforms whose metadata readers do not
@@ -429,28 +541,10 @@ HRESULT TurnAndMaterialise(IWICImagingFactory* factory, ComPtr<IWICBitmapSource>
     return TurnPixels(factory, unturned.bitmap.Get(), transform, out);
 }
 
-// The thumbnail stored in the file, scaled into the box and turned like the picture. False when
-// there is none, it is smaller than the box in both sides, or it cannot be converted.
-bool DecodeEmbeddedThumbnail(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, bool isJpeg,
-                             ExifFallback& exif, UINT boxW, UINT boxH, WICBitmapTransformOptions transform,
-                             LoadedImage& out) {
-    // Declared before the source so they outlive it: the EXIF thumbnail is decoded from memory.
-    ComPtr<IWICStream> stream;
-    ComPtr<IWICBitmapDecoder> decoder;
-    ComPtr<IWICBitmapFrameDecode> thumbFrame;
-    ComPtr<IWICBitmapSource> thumb;
-    if (FAILED(frame->GetThumbnail(&thumb)) || !thumb) {
-        thumb.Reset();
-        if (!isJpeg) return false;
-        const std::span<BYTE> bytes = exif.ThumbnailBytes();
-        if (bytes.empty() || FAILED(factory->CreateStream(&stream)) ||
-            FAILED(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size()))) ||
-            FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) ||
-            FAILED(decoder->GetFrame(0, &thumbFrame))) {
-            return false;
-        }
-        thumb = thumbFrame;
-    }
+// A thumbnail scaled into the box and turned like the picture. False when it is smaller than the
+// box in both sides or cannot be converted.
+bool FitThumbnail(IWICImagingFactory* factory, ComPtr<IWICBitmapSource> thumb, UINT boxW, UINT boxH,
+                  WICBitmapTransformOptions transform, LoadedImage& out) {
     UINT thumbW = 0, thumbH = 0;
     if (FAILED(thumb->GetSize(&thumbW, &thumbH)) || thumbW == 0 || thumbH == 0) return false;
     if (thumbW < boxW && thumbH < boxH) return false;  // too small: the full frame looks better
@@ -464,6 +558,67 @@ bool DecodeEmbeddedThumbnail(IWICImagingFactory* factory, IWICBitmapFrameDecode*
     out.bitmap = result.bitmap;
     out.bitmapWidth = result.bitmapWidth;
     out.bitmapHeight = result.bitmapHeight;
+    return true;
+}
+
+// Decodes a JPEG thumbnail held in memory (a few kilobytes) and fits it (FitThumbnail).
+bool FitThumbnailBytes(IWICImagingFactory* factory, std::span<const uint8_t> bytes, UINT boxW, UINT boxH,
+                       WICBitmapTransformOptions transform, LoadedImage& out) {
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (bytes.empty() || bytes.size() > 0xFFFFFFFFu || FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))) ||
+        FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) ||
+        FAILED(decoder->GetFrame(0, &frame))) {
+        return false;
+    }
+    return FitThumbnail(factory, frame, boxW, boxH, transform, out);
+}
+
+// The thumbnail stored in the file, scaled into the box and turned like the picture: the
+// platform's first, then (JPEG only) the EXIF thumbnail found by this program's own reader.
+bool DecodeEmbeddedThumbnail(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, bool isJpeg,
+                             ExifFallback& exif, UINT boxW, UINT boxH, WICBitmapTransformOptions transform,
+                             LoadedImage& out) {
+    ComPtr<IWICBitmapSource> thumb;
+    if (SUCCEEDED(frame->GetThumbnail(&thumb)) && thumb) {
+        return FitThumbnail(factory, thumb, boxW, boxH, transform, out);
+    }
+    if (!isJpeg) return false;
+    return FitThumbnailBytes(factory, exif.ThumbnailBytes(), boxW, boxH, transform, out);
+}
+
+// A thumbnail request answered from a JPEG's header (`whole`: the file's bytes or its head up to
+// the frame header; read here when empty), without a decoder for the picture itself:
+// when the EXIF thumbnail is not smaller than the box in both sides, it is decoded, fitted and
+// turned, and the record's size, depth and format come from the frame header. False (nothing
+// decided) for anything else; the caller then takes the platform's path.
+bool DecodeThumbnailFromHeader(IWICImagingFactory* factory, const std::wstring& path, const FileBytes& whole,
+                               UINT boxW, UINT boxH, LoadedImage& out) {
+    FileBytes head;
+    std::span<const uint8_t> bytes = whole.span();
+    if (whole.empty()) {
+        if (!ReadJpegHead(path, head)) return false;
+        bytes = head.span();
+    }
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
+    JpegFacts facts;
+    if (!ReadJpegFacts(bytes, facts) || facts.thumbnail.empty()) return false;
+    if (facts.thumbWidth < boxW && facts.thumbHeight < boxH) return false;
+    const WICBitmapTransformOptions transform = TransformFor(facts.orientation);
+    LoadedImage result;
+    if (!FitThumbnailBytes(factory, facts.thumbnail, boxW, boxH, transform, result)) return false;
+    const bool sideways = IsSideways(transform);
+    out = LoadedImage{};
+    out.bitmap = result.bitmap;
+    out.bitmapWidth = result.bitmapWidth;
+    out.bitmapHeight = result.bitmapHeight;
+    out.width = sideways ? facts.frameHeight : facts.frameWidth;
+    out.height = sideways ? facts.frameWidth : facts.frameHeight;
+    out.frameCount = 1;
+    out.bitsPerPixel = facts.bitsPerPixel;
+    out.format = L"jpeg";
     return true;
 }
 
@@ -518,7 +673,21 @@ bool DecodeImage(const std::wstring& path, int maxWidth, int maxHeight, bool all
     IWICImagingFactory* factory = GetWicFactory();
     if (!factory) return false;
 
+    const UINT boxW = maxWidth > 0 ? static_cast<UINT>(maxWidth) : 0;
+    const UINT boxH = maxHeight > 0 ? static_cast<UINT>(maxHeight) : 0;
+    const bool bounded = boxW > 0 && boxH > 0;
+
+    if (allowEmbeddedThumbnail && bounded) {
+        // Only the head of the file is read for this: a photo's EXIF thumbnail is a few
+        // kilobytes near its start, the photo itself megabytes.
+        FileBytes head;
+        if (ReadJpegHead(path, head) && DecodeThumbnailFromHeader(factory, path, head, boxW, boxH, out)) {
+            Log(L"  header: thumbnail %u ms (%ls)", Elapsed(t0, GetTickCount64()), path.c_str());
+            return true;
+        }
+    }
     OpenedPicture pic;
+    ReadPictureBytes(path, pic.bytes);
     if (!OpenPicture(factory, path, pic)) return false;
     const ULONGLONG t1 = GetTickCount64();
 
@@ -544,10 +713,6 @@ bool DecodeImage(const std::wstring& path, int maxWidth, int maxHeight, bool all
     out.height = sideways ? frameW : frameH;
     out.format = ContainerName(pic.decoder.Get());
     out.bitsPerPixel = BitsPerPixel(factory, frame.Get());
-
-    const UINT boxW = maxWidth > 0 ? static_cast<UINT>(maxWidth) : 0;
-    const UINT boxH = maxHeight > 0 ? static_cast<UINT>(maxHeight) : 0;
-    const bool bounded = boxW > 0 && boxH > 0;
 
     // The thumbnail's box is not turned for sideways pictures: thumbnail tiles are square.
     if (allowEmbeddedThumbnail && bounded &&
@@ -588,12 +753,25 @@ bool ReadImageInfo(const std::wstring& path, ImageInfo& out) {
         out.format = L"svg";
         return true;
     }
+    // A JPEG's size, depth and orientation come from its header: no decoder, no pixels.
+    {
+        FileBytes head;
+        JpegFacts facts;
+        if (ReadJpegHead(path, head) && ReadJpegFacts(head.span(), facts)) {
+            const bool sideways = IsSideways(TransformFor(facts.orientation));
+            out.width = sideways ? facts.frameHeight : facts.frameWidth;
+            out.height = sideways ? facts.frameWidth : facts.frameHeight;
+            out.bitsPerPixel = facts.bitsPerPixel;
+            out.format = L"jpeg";
+            return true;
+        }
+    }
     IWICImagingFactory* factory = GetWicFactory();
     if (!factory) return false;
     ComPtr<IWICBitmapDecoder> decoder;
     ComPtr<IWICBitmapFrameDecode> frame;
     UINT w = 0, h = 0;
-    if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+    if (FAILED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
                                                   &decoder)) ||
         FAILED(decoder->GetFrame(0, &frame)) || FAILED(frame->GetSize(&w, &h)) || w == 0 || h == 0) {
         return false;

@@ -43,6 +43,7 @@ bool ReadFrameHeader(std::span<const uint8_t> jpeg, FrameHeader& out, size_t* ne
             out.width = (uint32_t{p[3]} << 8) | p[4];
             out.components = p[5];
             out.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            out.marker = marker;
             out.headerEnd = pos + length;
             return out.width > 0;
         }

@@ -18,6 +18,7 @@ struct FrameHeader {
     uint8_t components = 0;
     uint8_t precision = 0;
     bool progressive = false;
+    uint8_t marker = 0;        // the start-of-frame marker (0xC0 baseline, 0xC2 progressive, ...)
     size_t headerEnd = 0;      // bytes of the file up to the end of the frame header
 };
 

@@ -11,6 +11,7 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-dejavu-core fonts-liberation locales
   libimage-exiftool-perl libvips-tools dpkg-dev nodejs npm
+  python3 time fonts-wine
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -34,4 +35,11 @@ fi
 # Russian users: the tests run Wine with the ru_RU locale (ANSI code page 1251).
 if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
   as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi
+
+# The runtime's own fonts are copied into every test prefix (tools/test-world.sh): check now that
+# they are there, so that a broken installation fails the setup instead of the text tests.
+if ! compgen -G '/usr/share/wine/fonts/*.ttf' >/dev/null; then
+  echo "setup: /usr/share/wine/fonts/*.ttf is missing; reinstall wine (libwine)" >&2
+  exit 1
 fi

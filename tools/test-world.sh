@@ -72,7 +72,14 @@ REGEDIT4
 REG
   wine regedit /S "Z:${world//\//\\}\\world.reg" </dev/null >/dev/null 2>&1
   mkdir -p "$prefix/drive_c/windows/Fonts"
-  cp -f /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+  # The runtime's own fonts (Tahoma and friends stand in for the system fonts): without them the
+  # tests measure and draw text with whatever happens to be found, so a failed copy stops here.
+  local fonts=(/usr/share/wine/fonts/*.ttf)
+  if [ ! -f "${fonts[0]}" ]; then
+    echo "test-world: no fonts in /usr/share/wine/fonts (is the wine package complete?)" >&2
+    return 1
+  fi
+  cp -f "${fonts[@]}" "$prefix/drive_c/windows/Fonts/"
 }
 
 install_tools() {

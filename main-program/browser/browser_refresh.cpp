@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
+
 #include "common/settings.h"
 #include "main-program/browser/browser_window.h"
 #include "main-program/browser/folder_reader.h"
@@ -30,23 +32,90 @@ void BrowserWindow::OnRefreshTimer() {
         return;
     }
     debounce_.Refreshed();
-    RefreshFolder();
+    StartRefresh();
 }
 
-void BrowserWindow::RefreshFolder() {
-    if (folder_.empty()) return;
-    std::vector<FolderEntry> entries;
-    ReadFolder(folder_, GetSettings().ShowHiddenFiles, entries);
+ListPlace BrowserWindow::CurrentPlace() const {
     ListPlace place;
-    place.focused = FocusedRow();
+    // Only the row that really has the focus: a selection without a focused row stays so.
+    place.focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
     for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
          row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
         place.selected.push_back(row);
     }
     place.top = ListView_GetTopIndex(list_);
+    return place;
+}
+
+// The refresh read on the interface thread: for F5-like callers that want the rows at once
+// (after the attributes dialog and after deleting).
+void BrowserWindow::RefreshFolder() {
+    if (folder_.empty()) return;
+    std::vector<FolderEntry> entries;
+    ReadFolder(folder_, GetSettings().ShowHiddenFiles, entries);
     RefreshOutcome outcome =
-        MergeRefresh(folder_, rows_, place, entries, GetSettings().SortColumn, GetSettings().SortAsc);
-    if (!outcome.changed) return;
+        MergeRefresh(folder_, rows_, CurrentPlace(), entries, GetSettings().SortColumn, GetSettings().SortAsc);
+    if (outcome.changed) ApplyRefresh(outcome);
+}
+
+void BrowserWindow::StartRefresh() {
+    if (folder_.empty() || !previewPool_) return;
+    const uint64_t generation = previewPool_->Generation();
+    // A reading asked for before a navigation was dropped with the old generation's queue or
+    // will be discarded when it lands: it does not hold back one for the folder shown now.
+    if (refreshInFlight_ && refreshGeneration_ == generation && refreshFolder_ == folder_) {
+        refreshAgain_ = true;  // the reading under way may have missed this change
+        return;
+    }
+    refreshInFlight_ = true;
+    refreshAgain_ = false;
+    refreshGeneration_ = generation;
+    refreshFolder_ = folder_;
+    const Settings& s = GetSettings();
+    auto shown = std::make_shared<std::vector<FolderEntry>>(ShownEntries(rows_));
+    HWND window = hwnd_;
+    previewPool_->Enqueue(
+        generation,
+        [window, folder = folder_, hidden = s.ShowHiddenFiles, shown, column = s.SortColumn,
+         ascending = s.SortAsc](uint64_t g) {
+            auto reading = std::make_unique<FolderReading>(
+                ReadFolderForRefresh(g, folder, hidden, *shown, column, ascending));
+            if (PostMessageW(window, WM_BROWSER_REFRESH_READY, 0, reinterpret_cast<LPARAM>(reading.get()))) {
+                reading.release();  // the window owns it now
+            }
+        },
+        TaskPosition::Back);
+}
+
+void BrowserWindow::OnRefreshReady(FolderReading& reading) {
+    const bool current = previewPool_ && reading.generation == previewPool_->Generation() &&
+                         reading.folder == folder_;
+    if (!current) {
+        // The user went elsewhere while the folder was read: the reading says nothing about
+        // what is shown now (and a reading for the folder shown now may still be under way).
+        if (reading.generation == refreshGeneration_ && reading.folder == refreshFolder_) {
+            refreshInFlight_ = false;
+            refreshAgain_ = false;
+        }
+        return;
+    }
+    refreshInFlight_ = false;
+    const bool again = refreshAgain_;
+    refreshAgain_ = false;
+    if (!reading.unchanged) {
+        if (ListView_GetEditControl(list_) != nullptr || !IsWindowEnabled(hwnd_)) {
+            // The name editor or a dialog came up while the folder was read: try again later.
+            SetTimer(hwnd_, kRefreshTimer, WatchDebounce::kQuietMs, nullptr);
+            return;
+        }
+        const Settings& s = GetSettings();
+        RefreshOutcome outcome = MergeReading(rows_, CurrentPlace(), std::move(reading), s.SortColumn, s.SortAsc);
+        ApplyRefresh(outcome);
+    }
+    if (again) StartRefresh();
+}
+
+void BrowserWindow::ApplyRefresh(RefreshOutcome& outcome) {
     thumbPool_->SetGeneration(thumbPool_->Generation() + 1);
     waitingInfo_.clear();
     rows_ = std::move(outcome.rows);
@@ -54,7 +123,14 @@ void BrowserWindow::RefreshFolder() {
 
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     suppressItemChanged_ = true;
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    // Only the rows that hold a state are cleared: clearing "all rows" (-1) visits every row of
+    // a virtual list under Wine (a quarter of a second for 100,000 rows).
+    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+        ListView_SetItemState(list_, row, 0, LVIS_SELECTED);
+    }
+    const int oldFocus = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (oldFocus >= 0) ListView_SetItemState(list_, oldFocus, 0, LVIS_FOCUSED);
     ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
     for (int row : outcome.place.selected) ListView_SetItemState(list_, row, LVIS_SELECTED, LVIS_SELECTED);
     if (outcome.place.focused >= 0) ListView_SetItemState(list_, outcome.place.focused, LVIS_FOCUSED, LVIS_FOCUSED);

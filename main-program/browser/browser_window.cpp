@@ -742,6 +742,11 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_BROWSER_FOLDER_CHANGED:
             OnFolderChanged();
             return 0;
+        case WM_BROWSER_REFRESH_READY: {
+            std::unique_ptr<FolderReading> reading(reinterpret_cast<FolderReading*>(lParam));
+            if (reading) OnRefreshReady(*reading);
+            return 0;
+        }
         case WM_TIMER:
             if (wParam == kRefreshTimer) {
                 KillTimer(hwnd_, kRefreshTimer);
@@ -805,6 +810,9 @@ void BrowserWindow::OnDestroy() {
     while (PeekMessageW(&msg, hwnd_, WM_BROWSER_THUMB_READY, WM_BROWSER_THUMB_READY, PM_REMOVE)) {
         std::unique_ptr<ThumbResult> result(reinterpret_cast<ThumbResult*>(msg.lParam));
         if (result && result->bitmap) DeleteObject(result->bitmap);
+    }
+    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_REFRESH_READY, WM_BROWSER_REFRESH_READY, PM_REMOVE)) {
+        std::unique_ptr<FolderReading> reading(reinterpret_cast<FolderReading*>(msg.lParam));
     }
     if (thumbImages_) ImageList_Destroy(thumbImages_);
     thumbImages_ = nullptr;

@@ -48,6 +48,8 @@ inline constexpr UINT WM_BROWSER_RESTORE_SELECTION = WM_APP + 35;
 inline constexpr UINT WM_BROWSER_TICK = WM_APP + 36;
 inline constexpr UINT WM_BROWSER_SELECT_NAME = WM_APP + 37;
 inline constexpr UINT WM_BROWSER_FOLDER_CHANGED = WM_APP + 38;
+// A refresh's reading of the folder, from a preview-pool worker (payload: FolderReading).
+inline constexpr UINT WM_BROWSER_REFRESH_READY = WM_APP + 44;
 
 // The list's small icons in table and list view (96 DPI values): icon, and the cell it sits in.
 inline constexpr int kSmallIconSize = 22;
@@ -96,6 +98,10 @@ public:
     void GoForward();
     void OpenFocused();
     void RefreshFolder();
+    // The refresh after outside changes: the folder is read on a worker and merged when the
+    // reading arrives (WM_BROWSER_REFRESH_READY); one reading at a time.
+    void StartRefresh();
+    bool RefreshInFlight() const { return refreshInFlight_; }
     bool SelectName(const std::wstring& name);
     // Selects every row FindName finds for the names, focuses the first, shows it, focuses the list.
     void SelectNames(const std::vector<std::wstring>& names);
@@ -156,6 +162,9 @@ private:
     void OnInfoReady(InfoResult& result);
     void OnFolderChanged();
     void OnRefreshTimer();
+    void OnRefreshReady(FolderReading& reading);
+    void ApplyRefresh(RefreshOutcome& outcome);
+    ListPlace CurrentPlace() const;
 
     void ApplyViewMode();
     void SetViewMode(int mode);
@@ -242,6 +251,10 @@ private:
     int treeWidth_ = 230;
     int previewWidth_ = 460;
     bool tickPosted_ = false;
+    bool refreshInFlight_ = false;  // a refresh reading is queued or running
+    bool refreshAgain_ = false;     // a change arrived while it was: read again when it lands
+    uint64_t refreshGeneration_ = 0;  // the navigation and folder the reading was asked for
+    std::wstring refreshFolder_;
     bool suppressItemChanged_ = false;
     bool editRequested_ = false;
     int rangeAnchor_ = -1;  // thumbnail view: where a Shift selection started  // only F2 and a new folder start the name editor

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "common/image_decoder.h"
+#include "main-program/browser/item_sort.h"
 
 namespace {
 
@@ -131,10 +132,21 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
 }
 
 void SortEntries(std::vector<FolderEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        if (a.isFolder != b.isFolder) return a.isFolder;
-        return StrCmpLogicalW(a.name.c_str(), b.name.c_str()) < 0;
+    // Logical ranks of the names (each name turned into a key once, see LogicalNameRanks), then
+    // folders first and the ranks, on indices; equal entries keep their order.
+    std::vector<const std::wstring*> names(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) names[i] = &entries[i].name;
+    const std::vector<uint32_t> rank = LogicalNameRanks(names);
+    std::vector<uint32_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (entries[a].isFolder != entries[b].isFolder) return entries[a].isFolder;
+        return rank[a] < rank[b];
     });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
 }
 
 bool ReadFolder(const std::wstring& folder, bool includeHidden, std::vector<FolderEntry>& entries) {

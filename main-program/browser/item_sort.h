@@ -1,5 +1,7 @@
 #pragma once
 // The file list's sort order and what a click on a column header does to it.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "main-program/browser/list_item.h"
@@ -16,6 +18,20 @@ bool RowBefore(const ListItem& a, const ListItem& b, int column, bool ascending)
 // Stable sort by RowBefore: rows that compare equal keep their order. The caller repairs
 // whatever refers to rows by index (thumbnail slots) afterwards.
 void SortItems(std::vector<ListItem>& rows, int column, bool ascending);
+
+// The shell's logical order (StrCmpLogicalW) of the names as one number per name: ranks[i] is
+// the place of names[i], equal names (as the shell compares them) share a rank. Each name is
+// turned once into a key of character weights and number values that sorts like the shell's
+// comparison, so sorting costs cheap key comparisons instead of n log n calls of the shell's
+// function (slow under Wine). The result is then checked pair by pair against StrCmpLogicalW
+// itself (n − 1 calls); where the key disagrees with it (a platform whose comparison is not the
+// one modelled), the names are sorted with StrCmpLogicalW directly, so the order is always the
+// shell's.
+std::vector<uint32_t> LogicalNameRanks(const std::vector<const std::wstring*>& names);
+
+// The order that LogicalNameRanks computed for the last call on this thread came from the key
+// (true) or from the direct StrCmpLogicalW fallback (false); for tests and benchmarks.
+bool LastRanksCameFromKeys();
 
 struct SortState {
     int column = kColumnName;

@@ -3,6 +3,7 @@
 // whether anything changed, carrying known picture information and thumbnails over to the
 // new rows, and working out which rows to select, focus and scroll to so that the user keeps
 // their place. Also the arithmetic of putting a saved selection back.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@
 
 // The user's place in the list as the list window reports it before a refresh.
 struct ListPlace {
-    int focused = -1;           // the focused row (or the first selected one), -1 for none
+    int focused = -1;           // the focused row, -1 when no row has the focus (a selection
+                                // without focus stays without focus)
     std::vector<int> selected;  // the selected rows
     int top = -1;               // the top visible row, -1 when unknown
 };
@@ -67,6 +69,49 @@ struct RefreshOutcome {
 // place, build and sort the new rows, carry over what is known, and place the user again.
 RefreshOutcome MergeRefresh(const std::wstring& folder, const std::vector<ListItem>& oldRows, const ListPlace& place,
                             const std::vector<FolderEntry>& entries, int sortColumn, bool sortAscending);
+
+// ---- refreshing with the folder read on a worker ----
+//
+// Reading a large folder takes about a second under Wine (10 us a file); a refresh after outside
+// changes reads it on a worker, which also decides whether anything changed and builds and sorts
+// the new rows; the interface thread only merges (carries over what is known, places the user).
+
+// What is shown, one entry per row in row order (".." included, as a folder named ".."): the
+// worker's reference for "nothing changed" and for what carries over.
+std::vector<FolderEntry> ShownEntries(const std::vector<ListItem>& rows);
+
+// True when the folder read gives exactly the entries shown (".." aside): the same names
+// (exactly, so a change of letter case counts), folder flags, sizes and times, in any order.
+bool EntriesUnchanged(const std::vector<FolderEntry>& shown, const std::vector<FolderEntry>& read);
+
+// For every new row, the index of the shown row it continues (CarryOverKnown's rule: the same
+// lower-case name, folder flag, size and time; the first shown row of a name wins), or -1.
+std::vector<int32_t> CarryOverMap(const std::vector<FolderEntry>& shown, const std::vector<ListItem>& rows);
+
+// A refresh's reading, made on a worker and handed to the interface thread.
+struct FolderReading {
+    uint64_t generation = 0;     // of the navigation it was asked for
+    std::wstring folder;         // the folder read
+    bool unchanged = false;      // the folder is as shown: rows stays empty
+    std::vector<ListItem> rows;  // the new rows, built and sorted by the order below
+    std::vector<int32_t> carryFrom;  // CarryOverMap against the rows shown when it was asked for
+    size_t shownCount = 0;           // how many rows were shown then
+    int sortColumn = 0;
+    bool sortAscending = true;
+};
+
+// The worker's part: reads the folder (same rules as navigation), compares it with what is shown
+// and, when it changed, builds and sorts the rows. A folder that cannot be read gives no rows
+// (plus ".." when it has a parent), as navigation does.
+FolderReading ReadFolderForRefresh(uint64_t generation, const std::wstring& folder, bool includeHidden,
+                                   const std::vector<FolderEntry>& shown, int sortColumn, bool sortAscending);
+
+// The interface thread's part for a changed folder: the place is remembered from the old rows,
+// known information and thumbnails are carried over to the reading's rows, which are sorted
+// again only when the order asked for now differs from the reading's or depends on carried-over
+// picture sizes; then the user is placed as MergeRefresh does.
+RefreshOutcome MergeReading(const std::vector<ListItem>& oldRows, const ListPlace& place, FolderReading&& reading,
+                            int sortColumn, bool sortAscending);
 
 // A selection saved before the folder is reloaded (SaveSelection) and put back afterwards.
 struct SavedSelection {

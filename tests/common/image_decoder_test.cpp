@@ -340,6 +340,216 @@ TEST_F(Decoder, EmbeddedThumbnailOfASidewaysPictureIsTurned) {
     ExpectCorners(frame, kRed, kGreen, kBlue, kYellow);
 }
 
+// ---- questions answered from a JPEG's header ----
+
+std::vector<uint8_t> ReadBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The position of the first start-of-frame marker (FF C0) after the EXIF block, found by walking
+// the segments the way a reader does.
+size_t FramePosition(const std::vector<uint8_t>& jpeg) {
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size()) {
+        const uint8_t marker = jpeg[pos + 1];
+        if (marker == 0xC0 || marker == 0xC2) return pos;
+        pos += 2 + ((size_t{jpeg[pos + 2]} << 8) | jpeg[pos + 3]);
+    }
+    return 0;
+}
+
+// A photo whose frame header declares 60000 x 50000 pixels and whose image data is garbage,
+// holding the EXIF thumbnail of the fixture: only the header can answer for it. A decoder made for
+// the picture itself fails on it (or, where decoders are lazy, is never asked for the pixels).
+std::wstring MakeHeaderOnlyPhoto(const TempFolder& folder, const wchar_t* fixture) {
+    std::vector<uint8_t> jpeg = ReadBytes(FixturePath(fixture));
+    const size_t sof = FramePosition(jpeg);
+    EXPECT_GT(sof, 0u);
+    if (sof == 0) return {};
+    jpeg[sof + 5] = 50000 >> 8, jpeg[sof + 6] = 50000 & 0xFF;  // height
+    jpeg[sof + 7] = 60000 >> 8, jpeg[sof + 8] = 60000 & 0xFF;  // width
+    const size_t sofEnd = sof + 2 + ((size_t{jpeg[sof + 2]} << 8) | jpeg[sof + 3]);
+    jpeg.resize(sofEnd);
+    for (int i = 0; i < 4096; ++i) jpeg.push_back(static_cast<uint8_t>(i * 37));
+    const std::wstring path = folder / (std::wstring(L"header-only-") + fixture);
+    WriteBytes(path, jpeg);
+    return path;
+}
+
+TEST_F(Decoder, JpegSizeAndThumbnailComeFromTheHeaderAlone) {
+    TempFolder folder;
+    {
+        const std::wstring path = MakeHeaderOnlyPhoto(folder, L"thumb160.jpg");
+        ImageInfo info;
+        ASSERT_TRUE(ReadImageInfo(path, info));
+        EXPECT_EQ(info.width, 60000u);
+        EXPECT_EQ(info.height, 50000u);
+        EXPECT_EQ(info.bitsPerPixel, 24u);
+        EXPECT_EQ(info.format, L"jpeg");
+
+        LoadedImage thumb;
+        ASSERT_TRUE(DecodeThumbnail(path, 128, thumb));
+        EXPECT_EQ(thumb.width, 60000u);
+        EXPECT_EQ(thumb.height, 50000u);
+        EXPECT_EQ(thumb.format, L"jpeg");
+        EXPECT_EQ(thumb.bitsPerPixel, 24u);
+        EXPECT_EQ(thumb.frameCount, 1u);
+        ExpectBitmapSize(thumb, 128, 96);
+        EXPECT_TRUE(OpaqueNear(thumb, 64, 48, kBlue));
+    }
+    {
+        // Orientation 6 from the header: the size is turned, the thumbnail too.
+        const std::wstring path = MakeHeaderOnlyPhoto(folder, L"thumb160-o6.jpg");
+        ImageInfo info;
+        ASSERT_TRUE(ReadImageInfo(path, info));
+        EXPECT_EQ(info.width, 50000u);
+        EXPECT_EQ(info.height, 60000u);
+        LoadedImage thumb;
+        ASSERT_TRUE(DecodeThumbnail(path, 128, thumb));
+        EXPECT_EQ(thumb.width, 50000u);
+        EXPECT_EQ(thumb.height, 60000u);
+        ExpectBitmapSize(thumb, 96, 128);
+        ExpectCorners(thumb, kCyan, kMagenta, kWhite, kBlack);
+    }
+}
+
+// A box larger than the embedded thumbnail needs the picture's pixels: the header alone cannot
+// answer, and the decoder of the picture is asked (and here fails on the garbage).
+TEST_F(Decoder, HeaderAnswersOnlyWhenTheThumbnailFillsTheBox) {
+    TempFolder folder;
+    const std::wstring path = MakeHeaderOnlyPhoto(folder, L"thumb160.jpg");
+    LoadedImage large;
+    if (DecodeThumbnail(path, 256, large)) {
+        // A platform that decodes garbage into something must at least not hand out the thumbnail.
+        EXPECT_FALSE(OpaqueNear(large, large.bitmapWidth / 2, large.bitmapHeight / 2, kBlue));
+    } else {
+        EXPECT_FALSE(large.bitmap);
+    }
+    // Display decoding never uses the thumbnail.
+    LoadedImage display;
+    if (DecodeForDisplay(path, 128, 128, display)) {
+        EXPECT_FALSE(OpaqueNear(display, display.bitmapWidth / 2, display.bitmapHeight / 2, kBlue));
+    }
+}
+
+// Headers that lie: every size and offset is checked, reading is bounded, nothing hangs, and what
+// cannot be answered from the header goes to the platform's decoder (which refuses it).
+TEST_F(Decoder, HostileJpegHeadersAreRefusedOrHandedOn) {
+    TempFolder folder;
+    auto app = [](std::vector<uint8_t>& out, uint8_t marker, size_t payload, uint8_t fill) {
+        out.insert(out.end(), {0xFF, marker, static_cast<uint8_t>((payload + 2) >> 8),
+                               static_cast<uint8_t>((payload + 2) & 0xFF)});
+        out.insert(out.end(), payload, fill);
+    };
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    {
+        // Five megabytes of full-length segments and no frame: the head reader stops at its bound.
+        std::vector<uint8_t> b{0xFF, 0xD8};
+        while (b.size() < 5 * 1024 * 1024) app(b, 0xE2, 65533, 0x41);
+        cases.push_back({"no frame within the bound", std::move(b)});
+    }
+    {
+        // A segment that claims to run past the end of the file.
+        std::vector<uint8_t> b{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0};
+        b.resize(70000, 0x20);
+        cases.push_back({"segment past the end", std::move(b)});
+    }
+    {
+        // An EXIF block whose thumbnail offset and length point far outside it, then a frame.
+        std::vector<uint8_t> b{0xFF, 0xD8};
+        std::vector<uint8_t> tiff{'I', 'I', 42, 0, 8, 0, 0, 0,
+                                  0, 0,              // IFD0: no entries
+                                  26, 0, 0, 0,       // next IFD at 26... (IFD1 below)
+                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  2, 0,              // IFD1: two entries
+                                  0x01, 0x02, 4, 0, 1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F,  // offset
+                                  0x02, 0x02, 4, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x00,  // length
+                                  0, 0, 0, 0};
+        std::vector<uint8_t> body{'E', 'x', 'i', 'f', 0, 0};
+        body.insert(body.end(), tiff.begin(), tiff.end());
+        b.insert(b.end(), {0xFF, 0xE1, static_cast<uint8_t>((body.size() + 2) >> 8),
+                           static_cast<uint8_t>((body.size() + 2) & 0xFF)});
+        b.insert(b.end(), body.begin(), body.end());
+        b.insert(b.end(), {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x20, 0x03, 1, 0x22, 0, 2, 0x11, 1, 3,
+                           0x11, 1});
+        b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 0x3F, 0});
+        b.insert(b.end(), 64, 0x00);
+        cases.push_back({"thumbnail outside the block", std::move(b)});
+    }
+    {
+        // A twelve-bit frame: its size is not answered from the header (the platform decides).
+        std::vector<uint8_t> b{0xFF, 0xD8, 0xFF, 0xC1, 0x00, 0x11, 12, 0x00, 0x10, 0x00, 0x20, 0x03, 1, 0x22, 0, 2,
+                               0x11, 1, 3, 0x11, 1, 0xFF, 0xD9};
+        cases.push_back({"twelve-bit samples", std::move(b)});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        const std::wstring path = folder / (L"hostile-" + std::to_wstring(i) + L".jpg");
+        WriteBytes(path, cases[i].bytes);
+        ImageInfo info;
+        const bool read = ReadImageInfo(path, info);
+        LoadedImage image;
+        const bool decoded = DecodeThumbnail(path, 128, image);
+        if (i == 2) {
+            // The frame header is sound: its size is known although the thumbnail is not usable.
+            EXPECT_TRUE(read);
+            EXPECT_EQ(info.width, 32u);
+            EXPECT_EQ(info.height, 16u);
+        } else if (i == 3) {
+            // Whatever the platform makes of it; only its answer counts, not a guess from the header.
+            if (read) {
+                EXPECT_NE(info.bitsPerPixel, 0u);
+            }
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_FALSE(decoded);
+        }
+        if (!decoded) {
+            EXPECT_FALSE(image.bitmap);
+        }
+    }
+}
+
+// A picture whose path is longer than the classic 260-character limit reads and decodes like
+// any other (the browser lists such folders, so their thumbnails and information are asked for).
+TEST_F(Decoder, PathsLongerThan260Characters) {
+    TempFolder folder;
+    std::wstring deep = folder.path();
+    while (deep.size() < 300) {
+        deep += L"\\" + std::wstring(60, L'д');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    const std::wstring path = deep + L"\\thumb160.jpg";
+    ASSERT_GT(path.size(), 300u);
+    ASSERT_TRUE(CopyFileW(FixturePath(L"thumb160.jpg").c_str(), (L"\\\\?\\" + path).c_str(), FALSE));
+    ImageInfo info;
+    ASSERT_TRUE(ReadImageInfo(path, info));
+    EXPECT_EQ(info.width, 640u);
+    LoadedImage thumb;
+    ASSERT_TRUE(DecodeThumbnail(path, 128, thumb));
+    EXPECT_TRUE(OpaqueNear(thumb, 64, 48, kBlue));
+    LoadedImage display;
+    ASSERT_TRUE(DecodeForDisplay(path, 64, 64, display));
+    ExpectBitmapSize(display, 64, 48);
+    EXPECT_TRUE(OpaqueNear(display, 32, 24, kRed));
+    DeleteFileW((L"\\\\?\\" + path).c_str());
+    while (deep.size() > folder.path().size()) {
+        RemoveDirectoryW((L"\\\\?\\" + deep).c_str());
+        deep.resize(deep.find_last_of(L'\\'));
+    }
+}
+
 // ---- formats ----
 
 TEST_F(Decoder, FormatNamesAndBitDepths) {

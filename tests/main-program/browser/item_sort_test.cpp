@@ -2,7 +2,12 @@
 // picture sizes last, logical name order as the tie-break, equal rows keep their order.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,6 +158,80 @@ TEST(RowBefore, IsIrreflexiveAndAsymmetric) {
                     EXPECT_FALSE(RowBefore(a, b, column, ascending) && RowBefore(b, a, column, ascending));
                 }
             }
+        }
+    }
+}
+
+// ---- the logical order as per-name keys ----
+
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Names that probe every rule of the logical order: numbers inside names, leading zeros, numbers
+// beyond 32 bits, digits against letters and punctuation, letter case, Cyrillic (with Ё), spaces,
+// dots, a prefix against a longer name, empty text and characters outside the basic plane.
+const std::vector<std::wstring> kTrickyNames = {
+    L"img10.jpg", L"img2.jpg", L"IMG1.jpg", L"img01.jpg", L"img001.jpg", L"img1.jpg", L"img1a.jpg", L"img1.JPG",
+    L"img", L"im", L"img-2.jpg", L"img_2.jpg", L"img 2.jpg", L"img.2.jpg", L"10", L"9", L"010", L"0", L"",
+    L"a4294967296", L"a4294967297", L"a2147483648", L"a2147483647", L"a99999999999999999999", L"a1",
+    L"Фото 2.jpg", L"фото 10.jpg", L"Фото10.jpg", L"Ёлка.jpg", L"ёлка 2.jpg", L"Елка.jpg", L"Яблоко",
+    L"ямка", L"Жук", L"жук", L"Zebra", L"zebra", L"Äpfel", L"apfel", L"~tmp", L"#1", L"(2)", L"[10]",
+    L"\U0001F600 2", L"\U0001F600 10", L"日本2", L"日本10", L"x1y2", L"x1y10", L"x01y2", L"x1.5", L"x1.10"};
+
+TEST(LogicalNameRanks, AgreeWithTheShellComparisonOnEveryPair) {
+    std::vector<const std::wstring*> names;
+    for (const std::wstring& n : kTrickyNames) names.push_back(&n);
+    const std::vector<uint32_t> ranks = LogicalNameRanks(names);
+    ASSERT_EQ(ranks.size(), names.size());
+    if (UnderWine()) {
+        // The key models this runtime's comparison; the shell's function is then only a check.
+        EXPECT_TRUE(LastRanksCameFromKeys());
+    } else if (!LastRanksCameFromKeys()) {
+        std::printf("note: the key does not model this platform's StrCmpLogicalW; its direct sort was used\n");
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (size_t j = 0; j < names.size(); ++j) {
+            const int shell = Sign(StrCmpLogicalW(names[i]->c_str(), names[j]->c_str()));
+            const int byRank = ranks[i] < ranks[j] ? -1 : (ranks[i] > ranks[j] ? 1 : 0);
+            EXPECT_EQ(byRank, shell) << testing::PrintToString(*names[i]) << " vs " << testing::PrintToString(*names[j]);
+        }
+    }
+}
+
+// Sorting many rows with ties in every column gives exactly what a stable sort by RowBefore (the
+// rule with the shell's name comparison) gives, in both directions.
+TEST(SortItems, ManyRowsMatchTheRuleWithTheShellComparison) {
+    std::vector<ListItem> rows;
+    rows.push_back(MakeParentRow());
+    for (int i = 0; i < 1500; ++i) {
+        ListItem row;
+        const std::wstring& base = kTrickyNames[static_cast<size_t>(i) % kTrickyNames.size()];
+        row.name = base + L" " + std::to_wstring(i % 7) + (i % 3 ? L".jpg" : L"");
+        row.isFolder = i % 11 == 0;
+        row.size = row.isFolder ? 0 : static_cast<uint64_t>(i % 5);
+        row.modified = static_cast<uint64_t>(i % 4);
+        row.width = static_cast<uint32_t>(i % 6);
+        row.height = static_cast<uint32_t>(i % 2 ? 10 : 0);
+        rows.push_back(row);
+    }
+    for (int column = 0; column < 4; ++column) {
+        for (bool ascending : {true, false}) {
+            std::vector<ListItem> expected = rows;
+            std::stable_sort(expected.begin(), expected.end(), [&](const ListItem& a, const ListItem& b) {
+                return RowBefore(a, b, column, ascending);
+            });
+            std::vector<ListItem> actual = rows;
+            SortItems(actual, column, ascending);
+            ASSERT_EQ(actual.size(), expected.size());
+            size_t mismatches = 0;
+            for (size_t i = 0; i < actual.size(); ++i) {
+                if (actual[i].name != expected[i].name || actual[i].size != expected[i].size) ++mismatches;
+            }
+            EXPECT_EQ(mismatches, 0u) << "column " << column << (ascending ? " ascending" : " descending");
         }
     }
 }

@@ -336,3 +336,155 @@ TEST(RestoreArithmetic, TopRowAndListColumns) {
     EXPECT_EQ(ListModeColumnShift(3, 1, 10, 20), 2);
     EXPECT_EQ(ListModeColumnShift(3, 1, 400, 0), 2);
 }
+
+// ---------------------------------------------------------------- the reading on a worker
+
+TEST(EntriesUnchanged, SameFilesInAnyOrderCaseChangesCount) {
+    const std::vector<FolderEntry> shown = kEntries;
+    std::vector<FolderEntry> reversed(shown.rbegin(), shown.rend());
+    EXPECT_TRUE(EntriesUnchanged(shown, shown));
+    EXPECT_TRUE(EntriesUnchanged(shown, reversed));
+
+    struct Case {
+        const char* label;
+        std::vector<FolderEntry> read;
+    } cases[] = {
+        {"one file more", {Folder(L"sub"), File(L"a.jpg", 10), File(L"b.jpg", 20), File(L"c.jpg", 30), File(L"d", 1)}},
+        {"one file less", {Folder(L"sub"), File(L"a.jpg", 10), File(L"b.jpg", 20)}},
+        {"a size", {Folder(L"sub"), File(L"a.jpg", 11), File(L"b.jpg", 20), File(L"c.jpg", 30)}},
+        {"a time", {Folder(L"sub"), File(L"a.jpg", 10, 101), File(L"b.jpg", 20), File(L"c.jpg", 30)}},
+        {"letter case only", {Folder(L"sub"), File(L"A.jpg", 10), File(L"b.jpg", 20), File(L"c.jpg", 30)}},
+        {"letter case, other order", {File(L"c.jpg", 30), File(L"B.jpg", 20), File(L"a.jpg", 10), Folder(L"sub")}},
+        {"a folder became a file", {File(L"sub", 0), File(L"a.jpg", 10), File(L"b.jpg", 20), File(L"c.jpg", 30)}},
+        {"a rename", {Folder(L"sub"), File(L"a.jpg", 10), File(L"b2.jpg", 20), File(L"c.jpg", 30)}},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(EntriesUnchanged(shown, c.read)) << c.label;
+}
+
+// The worker's part on a real folder: an unchanged folder says so and builds nothing; a changed
+// one comes back built and sorted in the order asked for.
+TEST(ReadFolderForRefresh, RealFolderUnchangedAndChanged) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"img10.jpg", 10));
+    ASSERT_TRUE(WriteBytes(folder / L"img2.jpg", 30));
+    ASSERT_TRUE(CreateDirectoryW((folder / L"Фото").c_str(), nullptr));
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ReadFolder(folder.path(), false, entries));
+    std::vector<ListItem> rows = BuildItems(folder.path(), entries);
+    SortItems(rows, kColumnSize, false);
+
+    FolderReading same = ReadFolderForRefresh(7, folder.path(), false, ShownEntries(rows), kColumnSize, false);
+    EXPECT_TRUE(same.unchanged);
+    EXPECT_TRUE(same.rows.empty());
+    EXPECT_EQ(same.generation, 7u);
+    EXPECT_EQ(same.folder, folder.path());
+
+    ASSERT_TRUE(WriteBytes(folder / L"img1.jpg", 20));
+    FolderReading changed = ReadFolderForRefresh(8, folder.path(), false, ShownEntries(rows), kColumnSize, false);
+    ASSERT_FALSE(changed.unchanged);
+    std::vector<std::wstring> names;
+    for (const ListItem& row : changed.rows) names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"..", L"Фото", L"img2.jpg", L"img1.jpg", L"img10.jpg"}));
+    EXPECT_TRUE(changed.rows[2].isPicture);
+
+    // A folder that is gone reads as empty: only "..".
+    TempFolder gone;
+    const std::wstring path = gone.path();
+    FolderReading missing =
+        ReadFolderForRefresh(9, path + L"\\nothing-here", false, ShownEntries(rows), kColumnName, true);
+    ASSERT_FALSE(missing.unchanged);
+    ASSERT_EQ(missing.rows.size(), 1u);
+    EXPECT_TRUE(missing.rows[0].isParent);
+}
+
+// The interface thread's part: known information is carried over; the rows are sorted again
+// when the order depends on it (picture sizes) or the user changed the order meanwhile.
+TEST(MergeReading, CarriesOverAndSortsAgainOnlyWhenNeeded) {
+    std::vector<ListItem> old = KnownRows(kEntries);  // "..", sub, a, b, c with everything known
+    ListPlace place;
+    place.focused = -1;
+    place.selected = {static_cast<int>(old.size()) - 1};
+    // A reading in name order, with one file more.
+    std::vector<FolderEntry> now = kEntries;
+    now.push_back(File(L"d.jpg", 5));
+    auto reading = [&](int column, bool ascending) {
+        FolderReading r;
+        r.rows = BuildItems(L"C:\\Photos", now);
+        SortItems(r.rows, column, ascending);
+        r.sortColumn = column;
+        r.sortAscending = ascending;
+        return r;
+    };
+    {
+        RefreshOutcome out = MergeReading(old, place, reading(kColumnName, true), kColumnName, true);
+        ASSERT_TRUE(out.changed);
+        ASSERT_EQ(out.rows.size(), old.size() + 1);
+        for (const ListItem& row : out.rows) {
+            if (row.name == L"d.jpg" || row.isParent) continue;
+            EXPECT_EQ(row.infoText, L"known " + row.name);
+        }
+        // Nothing was focused before: nothing is focused after; the selection follows the name.
+        EXPECT_EQ(out.place.focused, -1);
+        ASSERT_EQ(out.place.selected.size(), 1u);
+        EXPECT_EQ(out.rows[static_cast<size_t>(out.place.selected[0])].name, old.back().name);
+    }
+    {
+        // Sorted by picture size: the carried-over sizes decide, so the rows are sorted again.
+        RefreshOutcome out = MergeReading(old, place, reading(kColumnInfo, false), kColumnInfo, false);
+        std::vector<ListItem> expected = out.rows;
+        SortItems(expected, kColumnInfo, false);
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out.rows[i].name, expected[i].name) << i;
+        EXPECT_EQ(out.rows.back().name, L"d.jpg");  // its size is not known yet
+    }
+    {
+        // The user clicked "Размер" while the folder was read in name order.
+        RefreshOutcome out = MergeReading(old, place, reading(kColumnName, true), kColumnSize, false);
+        std::vector<std::wstring> names;
+        for (const ListItem& row : out.rows) names.push_back(row.name);
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"..", L"sub", L"c.jpg", L"b.jpg", L"a.jpg", L"d.jpg"}));
+    }
+}
+
+// What carries over is worked out on the worker against the rows shown when the reading was
+// asked for; when those rows were re-sorted meanwhile (a column click), the merge notices and
+// matches by name itself, so the result is the same either way.
+TEST(MergeReading, CarryOverWorkedOutOnTheWorkerAndCheckedOnArrival) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"a.jpg", 10));
+    ASSERT_TRUE(WriteBytes(folder / L"B.jpg", 20));
+    ASSERT_TRUE(WriteBytes(folder / L"Фото.jpg", 30));
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ReadFolder(folder.path(), false, entries));
+    std::vector<ListItem> shown = BuildItems(folder.path(), entries);
+    for (ListItem& row : shown) {
+        if (row.isParent) continue;
+        row.infoText = L"known " + row.name;
+        row.width = row.height = 7;
+        row.infoRequested = true;
+        row.thumbSlot = 3;
+        row.thumbRequested = true;
+    }
+    ASSERT_TRUE(WriteBytes(folder / L"c.jpg", 40));
+    ASSERT_TRUE(WriteBytes(folder / L"a.jpg", 11));  // changed: nothing of it carries over
+
+    for (bool resortedMeanwhile : {false, true}) {
+        SCOPED_TRACE(resortedMeanwhile ? "rows re-sorted while the folder was read" : "rows as they were");
+        FolderReading reading =
+            ReadFolderForRefresh(1, folder.path(), false, ShownEntries(shown), kColumnName, true);
+        ASSERT_FALSE(reading.unchanged);
+        ASSERT_EQ(reading.carryFrom.size(), reading.rows.size());
+        std::vector<ListItem> now = shown;
+        if (resortedMeanwhile) SortItems(now, kColumnSize, false);
+        ListPlace place;
+        RefreshOutcome out = MergeReading(now, place, std::move(reading), kColumnName, true);
+        ASSERT_TRUE(out.changed);
+        for (const ListItem& row : out.rows) {
+            SCOPED_TRACE(testing::PrintToString(row.name));
+            const bool kept = row.name == L"B.jpg" || row.name == L"Фото.jpg";
+            EXPECT_EQ(row.infoText, kept ? L"known " + row.name : L"");
+            EXPECT_EQ(row.infoRequested, kept);
+            EXPECT_EQ(row.thumbSlot, kept ? 3 : -1);
+            EXPECT_EQ(row.thumbRequested, kept);
+        }
+    }
+}
