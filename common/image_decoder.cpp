@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
@@ -622,6 +623,100 @@ bool DecodeThumbnailFromHeader(IWICImagingFactory* factory, const std::wstring& 
     return true;
 }
 
+// Whether the platform's JPEG decoder can decode at a reduced scale (IWICBitmapSourceTransform
+// offering a smaller size), asked once per process on a small JPEG made here. Where it cannot
+// (Wine's decodes every pixel of the frame), pictures decoded into a box of at most an eighth
+// of their size are decoded by Jpeg::DecodeEighthScale instead.
+bool PlatformScalesJpeg(IWICImagingFactory* factory) {
+    static const bool scales = [factory] {
+        ComPtr<IStream> memory;
+        ComPtr<IWICBitmapEncoder> encoder;
+        ComPtr<IWICBitmapFrameEncode> frame;
+        ComPtr<IWICBitmap> bitmap;
+        if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)) ||
+            FAILED(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, &encoder)) ||
+            FAILED(encoder->Initialize(memory.Get(), WICBitmapEncoderNoCache)) ||
+            FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
+            FAILED(frame->SetSize(64, 64))) {
+            return true;  // cannot tell: leave everything to the platform
+        }
+        WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+        std::vector<BYTE> pixels(64 * 64 * 3, 128);
+        if (FAILED(frame->SetPixelFormat(&format)) || !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR) ||
+            FAILED(frame->WritePixels(64, 64 * 3, static_cast<UINT>(pixels.size()), pixels.data())) ||
+            FAILED(frame->Commit()) || FAILED(encoder->Commit())) {
+            return true;
+        }
+        LARGE_INTEGER zero{};
+        ComPtr<IWICBitmapDecoder> decoder;
+        ComPtr<IWICBitmapFrameDecode> decoded;
+        if (FAILED(memory->Seek(zero, STREAM_SEEK_SET, nullptr)) ||
+            FAILED(factory->CreateDecoderFromStream(memory.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) ||
+            FAILED(decoder->GetFrame(0, &decoded))) {
+            return true;
+        }
+        // IWICBitmapSourceTransform, which this SDK's headers do not declare: IUnknown, then
+        // CopyPixels and GetClosestSize.
+        struct SourceTransform : IUnknown {
+            virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect*, UINT, UINT, WICPixelFormatGUID*,
+                                                         WICBitmapTransformOptions, UINT, UINT, BYTE*) = 0;
+            virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
+        };
+        static const GUID kIidSourceTransform = {
+            0x3B16811B, 0x6A43, 0x4EC9, {0xB7, 0x13, 0x3D, 0x5A, 0x0C, 0x13, 0xB9, 0x40}};
+        void* raw = nullptr;
+        if (FAILED(decoded->QueryInterface(kIidSourceTransform, &raw)) || !raw) return false;
+        auto* transform = static_cast<SourceTransform*>(raw);
+        UINT w = 8, h = 8;
+        const bool smaller = SUCCEEDED(transform->GetClosestSize(&w, &h)) && w < 64 && h < 64;
+        transform->Release();
+        return smaller;
+    }();
+    return scales;
+}
+
+// A JPEG decoded into a box of at most an eighth of its size, where the platform would decode the
+// whole frame: its blocks' averages (Jpeg::DecodeEighthScale), then the usual Fant scaling,
+// orientation (from the file's EXIF) and conversion. False when it does not apply or fails; the
+// caller then decodes through the platform.
+bool DecodeJpegAtAnEighth(IWICImagingFactory* factory, const FileBytes& bytes, UINT boxW, UINT boxH,
+                          LoadedImage& out) {
+    if (bytes.size < 2 || bytes.data[0] != 0xFF || bytes.data[1] != 0xD8) return false;
+    JpegFacts facts;
+    if (!ReadJpegFacts(bytes.span(), facts)) return false;
+    const WICBitmapTransformOptions transform = TransformFor(facts.orientation);
+    const bool sideways = IsSideways(transform);
+    const UINT limitW = sideways ? boxH : boxW;
+    const UINT limitH = sideways ? boxW : boxH;
+    if (facts.frameWidth <= limitW && facts.frameHeight <= limitH) return false;
+    UINT targetW = 0, targetH = 0;
+    ScaleToLimit(facts.frameWidth, facts.frameHeight, limitW, limitH, targetW, targetH);
+    if (uint64_t{targetW} * 8 > facts.frameWidth || uint64_t{targetH} * 8 > facts.frameHeight) return false;
+    if (PlatformScalesJpeg(factory)) return false;
+    Jpeg::EighthScale eighth;
+    if (!Jpeg::DecodeEighthScale(bytes.span(), eighth)) return false;
+    ComPtr<IWICBitmap> reduced;
+    if (FAILED(factory->CreateBitmapFromMemory(eighth.width, eighth.height, GUID_WICPixelFormat24bppBGR, eighth.stride,
+                                               static_cast<UINT>(eighth.bgr.size()), eighth.bgr.data(), &reduced))) {
+        return false;
+    }
+    ComPtr<IWICBitmapSource> source = reduced;
+    if ((targetW != eighth.width || targetH != eighth.height) && FAILED(Scale(factory, source, targetW, targetH))) {
+        return false;
+    }
+    LoadedImage result;
+    if (FAILED(TurnAndMaterialise(factory, source, transform, result))) return false;
+    out.bitmap = result.bitmap;
+    out.bitmapWidth = result.bitmapWidth;
+    out.bitmapHeight = result.bitmapHeight;
+    out.width = sideways ? facts.frameHeight : facts.frameWidth;
+    out.height = sideways ? facts.frameWidth : facts.frameHeight;
+    out.frameCount = 1;
+    out.bitsPerPixel = facts.bitsPerPixel;
+    out.format = L"jpeg";
+    return true;
+}
+
 unsigned Elapsed(ULONGLONG from, ULONGLONG to) { return static_cast<unsigned>(to - from); }
 
 }  // namespace
@@ -688,6 +783,10 @@ bool DecodeImage(const std::wstring& path, int maxWidth, int maxHeight, bool all
     }
     OpenedPicture pic;
     ReadPictureBytes(path, pic.bytes);
+    if (bounded && DecodeJpegAtAnEighth(factory, pic.bytes, boxW, boxH, out)) {
+        Log(L"  jpeg: eighth-scale decode %u ms (%ls)", Elapsed(t0, GetTickCount64()), path.c_str());
+        return true;
+    }
     if (!OpenPicture(factory, path, pic)) return false;
     const ULONGLONG t1 = GetTickCount64();
 

@@ -550,6 +550,28 @@ TEST_F(Decoder, PathsLongerThan260Characters) {
     }
 }
 
+// A photo decoded into a box of at most an eighth of its size: the same size and picture whether
+// the platform scales while decoding or the block averages are used where it cannot.
+TEST_F(Decoder, PhotoIntoASmallBoxComesOutUprightAndInColour) {
+    const std::wstring path = FixturePath(L"big-6000x4000-o6.jpg");
+    for (bool thumbnail : {false, true}) {
+        SCOPED_TRACE(thumbnail ? "thumbnail" : "display");
+        LoadedImage image;
+        ASSERT_TRUE(DecodeImage(path, 500, 500, thumbnail, image));
+        EXPECT_EQ(image.width, 4000u);
+        EXPECT_EQ(image.height, 6000u);
+        EXPECT_EQ(image.format, L"jpeg");
+        EXPECT_EQ(image.bitsPerPixel, 24u);
+        ExpectBitmapSize(image, 333, 500);
+        // The red square of the stored top left is at the top right once turned clockwise.
+        EXPECT_TRUE(OpaqueNear(image, 333 - 15, 15, kRed));
+        EXPECT_FALSE(OpaqueNear(image, 15, 15, kRed));
+        // The stored gradient runs from top to bottom; turned, from right to left.
+        EXPECT_TRUE(OpaqueNear(image, 4, 300, Colour{0xe0, 0xc0, 0xa0}, 24));
+        EXPECT_TRUE(OpaqueNear(image, 333 - 4, 300, Colour{0x30, 0x40, 0x50}, 24));
+    }
+}
+
 // ---- formats ----
 
 TEST_F(Decoder, FormatNamesAndBitDepths) {

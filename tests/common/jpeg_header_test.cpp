@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "common/jpeg_header.h"
+#include "tests/support/test_paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -98,6 +104,72 @@ TEST(JpegHeader, RefusesHostileStreams) {
     fill[1] = 0xD8;
     Jpeg::FrameHeader header;
     EXPECT_FALSE(Jpeg::ReadFrameHeader(fill, header));
+}
+
+Bytes ReadFixture(const std::wstring& name) {
+    std::ifstream in(std::filesystem::path(FixturePath(name)), std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+::testing::AssertionResult Near(const Jpeg::EighthScale& image, uint32_t x, uint32_t y, Rgb want, int tolerance = 40) {
+    const uint8_t* p = image.bgr.data() + size_t(y) * image.stride + 3 * x;
+    if (std::abs(p[2] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
+        std::abs(p[0] - want.b) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "(" << x << "," << y << ") is r" << int{p[2]} << " g" << int{p[1]} << " b"
+                                         << int{p[0]};
+}
+
+// Real encoder output: the 60 x 40 quadrant picture (no chroma subsampling) becomes 8 x 5 block
+// averages with the quadrants' colours; the 6000 x 4000 photo (4:2:0) becomes 750 x 500 with its
+// red square in the top left and the gradient's ends elsewhere.
+TEST(JpegEighthScale, BlockAveragesOfRealFiles) {
+    {
+        Jpeg::EighthScale image;
+        ASSERT_TRUE(Jpeg::DecodeEighthScale(ReadFixture(L"orient-1.jpg"), image));
+        EXPECT_EQ(image.width, 8u);
+        EXPECT_EQ(image.height, 5u);
+        EXPECT_TRUE(Near(image, 0, 0, {255, 0, 0}));
+        EXPECT_TRUE(Near(image, 7, 0, {0, 255, 0}));
+        EXPECT_TRUE(Near(image, 0, 4, {0, 0, 255}));
+        EXPECT_TRUE(Near(image, 7, 4, {255, 255, 0}));
+    }
+    {
+        Jpeg::EighthScale image;
+        ASSERT_TRUE(Jpeg::DecodeEighthScale(ReadFixture(L"big-6000x4000-o6.jpg"), image));
+        EXPECT_EQ(image.width, 750u);
+        EXPECT_EQ(image.height, 500u);
+        EXPECT_TRUE(Near(image, 30, 30, {255, 0, 0}));
+        EXPECT_TRUE(Near(image, 700, 5, {0x30, 0x40, 0x50}, 24));
+        EXPECT_TRUE(Near(image, 700, 495, {0xe0, 0xc0, 0xa0}, 24));
+    }
+}
+
+// What it does not decode it refuses, so that the platform decodes it: other kinds of frame,
+// damaged and cut data, frames too large for the bound. Nothing reads past the data.
+TEST(JpegEighthScale, RefusesWhatItDoesNotDecode) {
+    const Bytes whole = ReadFixture(L"big-6000x4000-o6.jpg");
+    ASSERT_GT(whole.size(), 10000u);
+    Jpeg::EighthScale image;
+    EXPECT_FALSE(Jpeg::DecodeEighthScale(Bytes(whole.begin(), whole.begin() + whole.size() / 3), image)) << "cut";
+    EXPECT_FALSE(Jpeg::DecodeEighthScale(whole, image, 1000)) << "over the pixel bound";
+    Bytes scrambled = whole;
+    for (size_t i = scrambled.size() / 2; i < scrambled.size() - 2; i += 7) scrambled[i] = 0xFF;
+    Jpeg::EighthScale damaged;
+    if (Jpeg::DecodeEighthScale(scrambled, damaged)) {
+        EXPECT_EQ(damaged.width, 750u);  // stuffed 0xFF bytes may still decode as something: whole
+    }
+    EXPECT_FALSE(Jpeg::DecodeEighthScale(MakeJpeg(0xC2, 64, 64), image)) << "progressive";
+    EXPECT_FALSE(Jpeg::DecodeEighthScale(MakeJpeg(0xC9, 64, 64), image)) << "arithmetic";
+    EXPECT_FALSE(Jpeg::DecodeEighthScale(MakeJpeg(0xC0, 64, 64), image)) << "no tables";
+    EXPECT_FALSE(Jpeg::DecodeEighthScale(ReadFixture(L"truncated.jpg"), image)) << "truncated fixture";
+    EXPECT_FALSE(Jpeg::DecodeEighthScale(Bytes{0xFF, 0xD8, 0xFF, 0xD9}, image));
+    EXPECT_FALSE(Jpeg::DecodeEighthScale(Bytes{}, image));
 }
 
 }  // namespace
