@@ -89,8 +89,11 @@ int AddSectionHeading(HWND parent, const wchar_t* text, int x, int y, int width,
     HWND label = CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX,
                                  x, y, width, 20, parent, nullptr, instance, nullptr);
     if (label && font) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, x, y + 22, width, 2, parent, nullptr,
-                    instance, nullptr);
+    HWND line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, x, y + 22, width, 2, parent,
+                                nullptr, instance, nullptr);
+    // The control gives itself a static edge on creation and grows by its width: put it back
+    // to the asked size, so that the line ends where the heading ends.
+    if (line) SetWindowPos(line, nullptr, x, y + 22, width, 2, SWP_NOZORDER | SWP_NOACTIVATE);
     return y + 28;
 }
 
