@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -367,6 +368,25 @@ const ButtonCase kButtonCases[] = {
     {"other disabled", false, false, false, false},
 };
 
+// The colours the screen must show, worked out here from the system highlight on their own.
+DialogButtonColors ExpectedButtonColors(const ButtonCase& c, COLORREF highlight) {
+    if (!c.enabled) return {0xF4F4F4, 0xDCDCDC, GetSysColor(COLOR_GRAYTEXT)};
+    if (!c.isDefault) {
+        return {static_cast<COLORREF>(c.pressed ? 0xE2E2E2 : c.hover ? 0xF5F5F5 : 0xFCFCFC),
+                static_cast<COLORREF>(c.hover ? 0xA0A0A0 : 0xC4C4C4), GetSysColor(COLOR_BTNTEXT)};
+    }
+    int r = GetRValue(highlight);
+    int g = GetGValue(highlight);
+    int b = GetBValue(highlight);
+    COLORREF fill = highlight;
+    if (c.pressed) {
+        fill = RGB(static_cast<int>(r * 0.8), static_cast<int>(g * 0.8), static_cast<int>(b * 0.8));
+    } else if (c.hover) {
+        fill = RGB(std::min(r + 18, 255), std::min(g + 18, 255), std::min(b + 18, 255));
+    }
+    return {fill, fill, RGB(255, 255, 255)};
+}
+
 TEST(DialogButton, ScreenShowsTheColorsOfEachState) {
     TestDialog state;
     HWND dialog = CreateTestDialog(state, nullptr);
@@ -403,11 +423,7 @@ TEST(DialogButton, ScreenShowsTheColorsOfEachState) {
             SendMessageW(button, WM_MOUSELEAVE, 0, 0);
         }
         PumpFor(120);
-        DialogButtonState expectedState;
-        expectedState.isDefault = c.isDefault;
-        expectedState.hover = c.hover;
-        expectedState.pressed = c.pressed;
-        DialogButtonColors expected = DialogButtonColorsFor(expectedState, c.enabled, system);
+        DialogButtonColors expected = ExpectedButtonColors(c, system.highlight);
         // Inside the body, left of the centred text.
         COLORREF fill = ScreenPixel(button, 10, 16);
         EXPECT_TRUE(ColourNear(fill, expected.fill, 2))
@@ -428,6 +444,62 @@ TEST(DialogButton, ScreenShowsTheColorsOfEachState) {
         EnableWindow(button, TRUE);
     }
     SetCursorPos(away.x, away.y);
+    DestroyWindow(dialog);
+}
+
+// The system highlight set to a known colour for one test, and put back afterwards.
+class HighlightColor {
+public:
+    explicit HighlightColor(COLORREF color) : saved_(GetSysColor(COLOR_HIGHLIGHT)) {
+        INT element = COLOR_HIGHLIGHT;
+        set_ = SetSysColors(1, &element, &color) != FALSE;
+    }
+    ~HighlightColor() {
+        INT element = COLOR_HIGHLIGHT;
+        if (set_) SetSysColors(1, &element, &saved_);
+    }
+    bool Set() const { return set_; }
+
+private:
+    COLORREF saved_;
+    bool set_ = false;
+};
+
+TEST(DialogButton, TheDefaultButtonOnAStandardHighlightShowsTheKnownColors) {
+    HighlightColor highlight(0x00D77800);
+    if (!highlight.Set() || GetSysColor(COLOR_HIGHLIGHT) != 0x00D77800)
+        GTEST_SKIP() << "the system highlight colour cannot be changed here";
+    TestDialog state;
+    HWND dialog = CreateTestDialog(state, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    CenterDialog(dialog, nullptr, 200, 80);
+    HWND button = CreateDialogButton(dialog, L"Да", 20, 20, 160, 32, IDOK, state.fonts.normalFont, true);
+    ShowInFront(dialog);
+
+    struct Step {
+        const char* name;
+        bool hover;
+        bool pressed;
+        COLORREF fill;
+    };
+    const Step steps[] = {
+        {"at rest", false, false, 0x00D77800},
+        {"hovered", true, false, 0x00E98A12},
+        {"pressed", false, true, 0x00AC6000},
+        {"pressed and hovered", true, true, 0x00AC6000},
+    };
+    POINT centre{80, 16};
+    ClientToScreen(button, &centre);
+    for (const Step& step : steps) {
+        SetCursorPos(step.hover ? centre.x : 2, step.hover ? centre.y : 2);
+        PumpFor(100);
+        SendMessageW(button, step.hover ? WM_MOUSEMOVE : WM_MOUSELEAVE, 0, MAKELPARAM(80, 16));
+        SendMessageW(button, BM_SETSTATE, step.pressed, 0);
+        PumpFor(120);
+        COLORREF fill = ScreenPixel(button, 10, 16);
+        EXPECT_TRUE(ColourNear(fill, step.fill, 1)) << step.name << ": " << Hex(fill) << ", expected " << Hex(step.fill);
+    }
+    SetCursorPos(2, 2);
     DestroyWindow(dialog);
 }
 
