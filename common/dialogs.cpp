@@ -386,7 +386,8 @@ void CenterDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight) {
     int height = frame.bottom - frame.top;
 
     RECT anchor{};
-    if (!owner || !GetWindowRect(owner, &anchor)) GetWindowRect(GetDesktopWindow(), &anchor);
+    // A minimised owner's rectangle lies far off the screen: the desktop stands in for it.
+    if (!owner || IsIconic(owner) || !GetWindowRect(owner, &anchor)) GetWindowRect(GetDesktopWindow(), &anchor);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     LONG screenTop = anchor.top;

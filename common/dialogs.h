@@ -16,7 +16,7 @@
 //     `GetSysColorBrush(COLOR_BTNFACE)` (a system brush: never deleted).
 //  4. Create the window with the state as creation parameter:
 //       CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, className, title,
-//                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN,
+//                       WS_POPUPWINDOW | WS_CAPTION | WS_CLIPCHILDREN,
 //                       CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr, instance, &state);
 //     The window procedure finds the state with `DialogStateOf<State>(hwnd, msg, lParam)` on every
 //     message (stored on WM_NCCREATE, forgotten after WM_NCDESTROY; null before WM_NCCREATE).
@@ -30,7 +30,8 @@
 //  7. `CenterDialog(hwnd, owner, clientWidth, clientHeight)` sizes the window around the client
 //     area and centres it on the owner (on the desktop without one), never above the screen.
 //  8. `RunModal(hwnd, owner, state.done)` disables the owner, shows the dialog and runs messages
-//     until `done` is set; then it enables the owner again and brings it to the front. When the
+//     until `done` is set (or the window is gone); then it enables the owner again and brings it
+//     to the front. Everything runs on the interface thread that owns the owner. When the
 //     program quits meanwhile it destroys the dialog, posts the quit message again so that the
 //     program's own loop still ends, and returns false.
 //  9. In the window procedure, offer every message first to
@@ -109,7 +110,8 @@ struct DialogButtonColors {
 DialogButtonColors DialogButtonColorsFor(const DialogButtonState& state, bool enabled,
                                          const DialogButtonSystemColors& system);
 
-// A push button with owner drawing and a tab stop, drawn by DialogButtonPaint.
+// A push button with owner drawing and a tab stop, drawn by DialogButtonPaint. Buttons are
+// painted on the interface thread only: the Direct2D factory behind them is single-threaded.
 HWND CreateDialogButton(HWND parent, const wchar_t* text, int x, int y, int width, int height, int id, HFONT font,
                         bool isDefault);
 // Gives a button created directly (BS_OWNERDRAW) the same subclass and state record.
@@ -131,16 +133,17 @@ bool HandleDialogColors(UINT message, WPARAM wParam, LPARAM lParam, HBRUSH backg
                         LRESULT* result);
 
 // Sizes the dialog so that its client area is clientWidth x clientHeight and centres it on the
-// owner's window rectangle (on the desktop when owner is null); a dialog whose centred top would
-// be above its screen's work area starts at the work area's top.
+// owner's window rectangle (on the desktop when owner is null or minimised); a dialog whose
+// centred top would be above its screen's work area starts at the work area's top.
 void CenterDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight);
 // Where CenterDialog puts a window of the given outer size: centred on the anchor rectangle, its
 // top never above screenTop.
 POINT CenteredDialogPosition(const RECT& anchor, int windowWidth, int windowHeight, LONG screenTop);
 
 // Runs the dialog modally: disables the owner (if any), shows the dialog and dispatches messages
-// (through the dialog-message filter while the dialog exists) until done is set. Then enables
-// the owner and brings it to the foreground. True when done was set; false when the message loop
-// ended (WM_QUIT): the dialog is then destroyed and the quit message posted again with its exit
-// code, so that the caller's own loop ends too.
+// (through the dialog-message filter while the dialog exists) until done is set, or the dialog
+// window is gone without setting it. Then enables the owner and brings it to the foreground.
+// True when done was set; false otherwise, in particular when the message loop ended (WM_QUIT):
+// the dialog is then destroyed (while the caller's state is still alive) and the quit message
+// posted again with its exit code, so that the caller's own loop ends too.
 bool RunModal(HWND dialog, HWND owner, const bool& done);

@@ -27,6 +27,7 @@ struct TestDialog {
     HBRUSH background = GetSysColorBrush(COLOR_BTNFACE);
     int hintId = 0;
     bool done = false;
+    bool destroySetsDone = true;
     HWND hwnd = nullptr;
     int creates = 0;
     int destroys = 0;
@@ -66,7 +67,7 @@ LRESULT CALLBACK TestDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
-        state->done = true;
+        if (state->destroySetsDone) state->done = true;
         ++state->destroys;
         return 0;
     default:
@@ -319,6 +320,22 @@ TEST(DialogColors, BackgroundIsTheBrushAndOnlyTheHintTextIsGrey) {
     LRESULT brush = SendMessageW(dialog, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(other));
     EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), green);
     DeleteDC(dc);
+
+    // Printing the client (as a parent draws a child's background) fills it with the brush too.
+    {
+        HDC screen = GetDC(nullptr);
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 420, 220);
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        RECT all{0, 0, 420, 220};
+        FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SendMessageW(dialog, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+        EXPECT_TRUE(ColourNear(GetPixel(mem, 400, 200), RGB(0xC8, 0xE6, 0xC9), 2)) << Hex(GetPixel(mem, 400, 200));
+        SelectObject(mem, old);
+        DeleteObject(bitmap);
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+    }
 
     // What the screen shows: the brush around the controls, grey only for the hint.
     state.hintId = kHint;
@@ -584,11 +601,18 @@ TEST(CenterDialog, PlacesTheClientAreaOnTheOwnerOrTheDesktopNeverAboveTheScreen)
         {"no owner: the desktop", false, {}, 320, 200},
         {"owner in the middle", true, {100, 300, 800, 600}, 240, 150},
         {"owner near the top, tall dialog", true, {200, 0, 500, 120}, 300, 460},
+        {"minimised owner: the desktop", true, {300, 300, 400, 300}, 260, 180},
     };
     RECT desktop;
     GetWindowRect(GetDesktopWindow(), &desktop);
     for (const Case& c : cases) {
         HWND owner = c.withOwner ? CreateOwner(c.owner.left, c.owner.top, c.owner.right, c.owner.bottom) : nullptr;
+        bool minimised = std::string(c.name).rfind("minimised", 0) == 0;
+        if (minimised) {
+            ShowWindow(owner, SW_MINIMIZE);
+            PumpFor(100);
+            ASSERT_TRUE(IsIconic(owner));
+        }
         TestDialog state;
         HWND dialog = CreateTestDialog(state, owner);
         ASSERT_NE(dialog, nullptr);
@@ -601,7 +625,7 @@ TEST(CenterDialog, PlacesTheClientAreaOnTheOwnerOrTheDesktopNeverAboveTheScreen)
         EXPECT_EQ(client.bottom, c.clientHeight) << c.name;
 
         RECT anchor = desktop;
-        if (owner) GetWindowRect(owner, &anchor);
+        if (owner && !minimised) GetWindowRect(owner, &anchor);
         MONITORINFO monitor{};
         monitor.cbSize = sizeof(monitor);
         GetMonitorInfoW(MonitorFromRect(&anchor, MONITOR_DEFAULTTONEAREST), &monitor);
@@ -618,7 +642,8 @@ TEST(CenterDialog, PlacesTheClientAreaOnTheOwnerOrTheDesktopNeverAboveTheScreen)
         }
         EXPECT_GE(window.top, monitor.rcMonitor.top) << c.name;
         EXPECT_GE(window.top, 0) << c.name;
-        (void)width;
+        EXPECT_GE(window.left, desktop.left) << c.name;
+        EXPECT_LE(window.left + width, desktop.right) << c.name;
         DestroyWindow(dialog);
         if (owner) DestroyWindow(owner);
     }
@@ -653,6 +678,36 @@ TEST(RunModal, DisablesTheOwnerWhileRunningAndEnablesItAfterwards) {
     DestroyWindow(owner);
 }
 
+TEST(RunModal, ADialogGoneWithoutSettingTheFlagEndsTheLoop) {
+    HWND owner = CreateOwner(100, 100, 600, 400);
+    TestDialog state;
+    state.destroySetsDone = false;
+    HWND dialog = CreateTestDialog(state, owner);
+    ASSERT_NE(dialog, nullptr);
+    CenterDialog(dialog, owner, 300, 200);
+    state.action = [](TestDialog& s) { DestroyWindow(s.hwnd); };
+    PostMessageW(dialog, kRunAction, 0, 0);
+    // A dialog that forgets its flag must not leave the program waiting on a window that is gone.
+    // Should the loop wait anyway, a quit message from a thread timer ends it so that this test
+    // fails instead of hanging.
+    PostMessageW(owner, WM_NULL, 0, 0);
+    static bool rescued;
+    rescued = false;
+    UINT_PTR rescue = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+        rescued = true;
+        PostQuitMessage(0);
+    });
+    EXPECT_FALSE(RunModal(dialog, owner, state.done));
+    KillTimer(nullptr, rescue);
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    EXPECT_FALSE(rescued) << "the loop kept waiting after the dialog was gone";
+    EXPECT_EQ(state.destroys, 1);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
 TEST(RunModal, TheCancelButtonEndsTheLoop) {
     TestDialog state;
     HWND dialog = CreateTestDialog(state, nullptr);
@@ -673,7 +728,19 @@ TEST(RunModal, AQuitMessageEndsTheLoopAndReachesTheCallersLoopAgain) {
     CenterDialog(dialog, owner, 300, 200);
     state.action = [](TestDialog&) { PostQuitMessage(7); };
     PostMessageW(dialog, kRunAction, 0, 0);
+    // Should the loop miss the quit message, closing the dialog from a thread timer ends it so
+    // that this test fails instead of hanging.
+    static HWND rescueDialog;
+    static bool rescued;
+    rescueDialog = dialog;
+    rescued = false;
+    UINT_PTR rescue = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+        rescued = true;
+        PostMessageW(rescueDialog, WM_CLOSE, 0, 0);
+    });
     EXPECT_FALSE(RunModal(dialog, owner, state.done)) << "the loop ended on the quit message, not on the dialog";
+    KillTimer(nullptr, rescue);
+    EXPECT_FALSE(rescued) << "the loop went on after the quit message";
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_FALSE(IsWindow(dialog)) << "the dialog goes while its state is still alive";
     EXPECT_EQ(state.destroys, 1);
