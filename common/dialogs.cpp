@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <string>
 
 using Microsoft::WRL::ComPtr;
 
@@ -242,17 +243,16 @@ void PaintButton(HWND hwnd, HDC screen, DialogButtonState* state) {
 
     int length = GetWindowTextLengthW(hwnd);
     if (length > 0) {
-        auto* text = new wchar_t[static_cast<size_t>(length) + 1];
-        length = GetWindowTextW(hwnd, text, length + 1);
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        length = GetWindowTextW(hwnd, text.data(), length + 1);
         HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
         HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, colors.text);
         RECT textRect = rc;
         if (state->pressed) OffsetRect(&textRect, 0, 1);
-        DrawTextW(dc, text, length, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        DrawTextW(dc, text.data(), length, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         if (oldFont) SelectObject(dc, oldFont);
-        delete[] text;
     }
 
     BitBlt(screen, 0, 0, width, height, dc, 0, 0, SRCCOPY);
