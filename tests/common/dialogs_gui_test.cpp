@@ -708,6 +708,42 @@ TEST(RunModal, ADialogGoneWithoutSettingTheFlagEndsTheLoop) {
     DestroyWindow(owner);
 }
 
+TEST(RunModal, KeysGoThroughTheDialogMessageFilter) {
+    TestDialog state;
+    HWND dialog = CreateTestDialog(state, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    CenterDialog(dialog, nullptr, 300, 100);
+    HWND ok = CreateDialogButton(dialog, L"ОК", 20, 50, 120, 30, IDOK, state.fonts.normalFont, true);
+    HWND cancel = CreateDialogButton(dialog, L"Отмена", 160, 50, 120, 30, IDCANCEL, state.fonts.normalFont, false);
+    // Tab moves between the buttons and Escape cancels only when the filter sees the keys.
+    // Posted messages arrive in order: the Tab, then the step that looks at the focus and
+    // presses Escape.
+    HWND focusAfterTab = nullptr;
+    state.action = [&](TestDialog& s) {
+        SetFocus(ok);
+        PostMessageW(ok, WM_KEYDOWN, VK_TAB, 0);
+        s.action = [&](TestDialog&) {
+            focusAfterTab = GetFocus();
+            PostMessageW(focusAfterTab, WM_KEYDOWN, VK_ESCAPE, 0);
+        };
+        PostMessageW(s.hwnd, kRunAction, 0, 0);
+    };
+    static HWND rescueDialog;
+    static bool rescued;
+    rescueDialog = dialog;
+    rescued = false;
+    UINT_PTR rescue = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+        rescued = true;
+        PostMessageW(rescueDialog, WM_CLOSE, 0, 0);
+    });
+    PostMessageW(dialog, kRunAction, 0, 0);
+    EXPECT_TRUE(RunModal(dialog, nullptr, state.done));
+    KillTimer(nullptr, rescue);
+    EXPECT_FALSE(rescued) << "Escape did not cancel the dialog";
+    EXPECT_EQ(focusAfterTab, cancel) << "Tab did not move to the next button";
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
 TEST(RunModal, TheCancelButtonEndsTheLoop) {
     TestDialog state;
     HWND dialog = CreateTestDialog(state, nullptr);
