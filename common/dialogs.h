@@ -9,8 +9,9 @@
 //  1. Keep everything the dialog works on in one state object owned by the caller (usually a
 //     local of the function that shows the dialog): the inputs, the results, a `bool done`, the
 //     `DialogFonts`, the background brush and the control handles.
-//  2. Register the dialog's own class once per call with `RegisterDialogClass(L"ZAVGlimraXxxDialog",
-//     XxxDialogProc)`; it answers true when the class already exists.
+//  2. Register the dialog's own class each time it is shown, with
+//     `RegisterDialogClass(L"ZAVGlimraXxxDialog", XxxDialogProc)`; it answers true at once when
+//     the class already exists.
 //  3. Let the state create its fonts: a `DialogFonts` member creates the four fonts in its
 //     constructor and deletes them in its destructor. The background brush is
 //     `GetSysColorBrush(COLOR_BTNFACE)` (a system brush: never deleted).
@@ -38,11 +39,12 @@
 //       `if (HandleDialogColors(msg, wParam, lParam, state->background, kHintId, &result)) return result;`
 //     WM_CLOSE and the cancel button set `done` and destroy the window; WM_DESTROY sets `done`.
 //     Before WM_NCCREATE and after WM_NCDESTROY the state is null: hand those to DefWindowProcW.
-// 10. After `RunModal` read the results from the state; the `DialogFonts` and any other GDI
-//     objects the dialog made are deleted when the state goes out of scope.
+//     The OK button copies what the controls hold into the state, sets `done` and destroys the
+//     window: after that the controls are gone.
+// 10. After `RunModal` (true: the user finished it; false: the program is quitting) read the
+//     results from the state. Its `DialogFonts` deletes the fonts when the state goes out of
+//     scope; give any other GDI object the dialog makes an owner of the same kind.
 #include <windows.h>
-
-#include <cstdint>
 
 // The four fonts of a dialog, created together and deleted together.
 struct DialogFonts {
