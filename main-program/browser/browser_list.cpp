@@ -484,20 +484,13 @@ void BrowserWindow::UpdateStatus() {
         }
         focusedName_ = item.name;
     }
-    // The window text is never drawn; it lets tools and tests read the three texts.
-    SetWindowTextW(status_, (summary_ + L"\t" + description_ + L"\t" + focusedName_).c_str());
-    InvalidateRect(status_, nullptr, FALSE);
+    statusLine_.SetTexts(summary_, description_, focusedName_);
 }
 
 LRESULT BrowserWindow::OnNotify(NMHDR* header) {
     // The list passes its header's notifications on with the header as sender.
     if (list_ && header->hwndFrom == ListView_GetHeader(list_)) return OnHeaderNotify(header);
     if (header->idFrom == kListId) return OnListNotify(header);
-    if (header->idFrom == kTreeId) {
-        std::optional<std::wstring> target = tree_.OnNotify(*header);
-        if (target && !target->empty()) Navigate(*target, true);
-        return 0;
-    }
     if (header->idFrom == kToolbarId && header->code == TBN_DROPDOWN) return TBDDRET_NODEFAULT;
     return 0;
 }
