@@ -142,10 +142,11 @@ bool WindowBase::Reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result
     } else {
         return false;
     }
-    // A handler may add or remove components: walk a copy and skip those that left meanwhile.
-    const std::vector<WindowComponent*> components = components_;
-    for (WindowComponent* component : components) {
-        if (component->host_ != this || !component->OwnsControl(control)) continue;
+    // By index, without a copy: notifications come by the thousand (a list's display requests)
+    // and a handler may add or remove components, which only shifts the rest.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        WindowComponent* component = components_[i];
+        if (!component->OwnsControl(control)) continue;
         result = 0;
         bool handled = msg == WM_NOTIFY
                            ? component->OnControlNotify(*reinterpret_cast<const NMHDR*>(lParam), result)
