@@ -69,9 +69,10 @@ void Report(const char* name, std::vector<double> ms) {
 // Steps through the folder and times each step from the key to the painted picture.
 std::vector<double> Run(const std::wstring& folder, const std::vector<std::wstring>& names, bool preload) {
     GetSettings().PreloadNeighbors = preload;
-    ViewerWindow viewer(nullptr, false, nullptr);
-    if (!viewer.Create(folder + L"\\" + names[0])) return {};
-    viewer.Show();
+    // The viewer belongs to its window and goes with it at the end of the run.
+    ViewerWindow* opened = ViewerWindow::Open(folder + L"\\" + names[0], nullptr);
+    if (!opened) return {};
+    ViewerWindow& viewer = *opened;
     // The decoded picture is in the cache once its result arrived, and the view's drawn flag is
     // cleared by every new picture until a paint has drawn it.
     auto shown = [&](const std::wstring& path) {

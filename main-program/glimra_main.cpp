@@ -51,9 +51,8 @@ int RunStandaloneViewer(const std::wstring& path) {
     std::wstring returnPath;
     int exitCode = 0;
     {
-        ViewerWindow viewer(nullptr, true, &returnPath);
-        if (!viewer.Create(path)) return 1;
-        viewer.Show();
+        // The viewer belongs to its window; closing it posts the quit message that ends this loop.
+        if (!ViewerWindow::Open(path, nullptr, true, &returnPath)) return 1;
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);

@@ -318,7 +318,7 @@ void BrowserWindow::ApplyViewMode() {
         ResetThumbnails();  // frees the tiles: other views never show them
     }
     if (smallImages_) ImageList_Destroy(smallImages_);
-    int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);
+    int dpi = static_cast<int>(Dpi());
     smallImages_ = ImageList_Create(MulDiv(kSmallIconCellWidth, dpi, 96), MulDiv(kSmallIconCellHeight, dpi, 96),
                                     ILC_COLOR32 | ILC_MASK, 16, 32);
     iconCache_.clear();
@@ -354,7 +354,7 @@ void BrowserWindow::FitNameColumnInListMode() {
     }
     SelectObject(dc, old);
     ReleaseDC(list_, dc);
-    int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);
+    int dpi = static_cast<int>(Dpi());
     int width = std::clamp(MulDiv(22 + 30, dpi, 96) + widest, MulDiv(140, dpi, 96), MulDiv(460, dpi, 96));
     ListView_SetColumnWidth(list_, 0, width);
 }
@@ -366,7 +366,7 @@ int BrowserWindow::SmallIconIndex(const ListItem& row) {
     }
     // The icon is drawn at 22 x 22 (scaled) into the list's taller and wider transparent cell;
     // the shell's small icon serves up to 20 pixels, its large one above.
-    int dpi = static_cast<int>(GetDpiForWindow(hwnd_) ? GetDpiForWindow(hwnd_) : 96);
+    int dpi = static_cast<int>(Dpi());
     int iconSize = MulDiv(kSmallIconSize, dpi, 96);
     int cellWidth = 0;
     int cellHeight = 0;
@@ -484,20 +484,13 @@ void BrowserWindow::UpdateStatus() {
         }
         focusedName_ = item.name;
     }
-    // The window text is never drawn; it lets tools and tests read the three texts.
-    SetWindowTextW(status_, (summary_ + L"\t" + description_ + L"\t" + focusedName_).c_str());
-    InvalidateRect(status_, nullptr, FALSE);
+    statusLine_.SetTexts(summary_, description_, focusedName_);
 }
 
 LRESULT BrowserWindow::OnNotify(NMHDR* header) {
     // The list passes its header's notifications on with the header as sender.
     if (list_ && header->hwndFrom == ListView_GetHeader(list_)) return OnHeaderNotify(header);
     if (header->idFrom == kListId) return OnListNotify(header);
-    if (header->idFrom == kTreeId) {
-        std::optional<std::wstring> target = tree_.OnNotify(*header);
-        if (target && !target->empty()) Navigate(*target, true);
-        return 0;
-    }
     if (header->idFrom == kToolbarId && header->code == TBN_DROPDOWN) return TBDDRET_NODEFAULT;
     return 0;
 }

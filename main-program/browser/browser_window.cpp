@@ -35,11 +35,6 @@ namespace {
 constexpr COLORREF kAddressFill = RGB(252, 252, 252);
 constexpr COLORREF kAddressOutline = RGB(205, 205, 205);
 constexpr COLORREF kSeparatorLine = RGB(229, 229, 229);
-constexpr COLORREF kSplitterLine = RGB(226, 226, 226);
-constexpr COLORREF kStatusText = RGB(96, 96, 96);
-constexpr const wchar_t* kVersionText = L"Версия 1.0.0.64";
-constexpr int kBuildNumber = 64;
-constexpr const wchar_t* kBuildDate = L" · 24.10.2026 00:11";
 struct ToolbarButton {
     wchar_t glyph;
     int command;
@@ -56,11 +51,6 @@ constexpr ToolbarButton kToolbarButtons[] = {
     {0xE713, IDM_SETTINGS, L"Настройки", false},
 };
 constexpr wchar_t kSpareGlyph = 0xE712;
-
-UINT DpiOf(HWND hwnd) {
-    UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
-    return dpi ? dpi : 96;
-}
 
 bool IsDirectory(const std::wstring& path) {
     if (path.empty()) return false;
@@ -103,33 +93,14 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
                                               ICC_TAB_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
 
-    struct ClassSpec {
-        const wchar_t* name;
-        WNDPROC proc;
-        UINT style;
-        LPCWSTR cursor;
-        HBRUSH background;
-        bool icon;
+    // The browser's own class, and the surfaces of the previews to come (plain windows).
+    const WindowClassSpec classes[] = {
+        {kBrowserClass, 0, IDC_ARROW, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), true, nullptr},
+        {kModelClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC, IDC_ARROW, nullptr, false, DefWindowProcW},
+        {kJsonClass, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, nullptr, false, DefWindowProcW},
     };
-    const ClassSpec classes[] = {
-        {kBrowserClass, &BrowserWindow::WindowProc, 0, IDC_ARROW, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), true},
-        {kPreviewClass, &BrowserWindow::PreviewProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, IDC_ARROW, nullptr, false},
-        {kModelClass, DefWindowProcW, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC, IDC_ARROW, nullptr, false},
-        {kJsonClass, DefWindowProcW, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, nullptr, false},
-        {kSplitterClass, &BrowserWindow::SplitterProc, 0, IDC_SIZEWE, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1),
-         false},
-        {kStatusClass, &BrowserWindow::StatusProc, 0, IDC_ARROW, nullptr, false},
-    };
-    for (const ClassSpec& c : classes) {
-        WNDCLASSEXW wc{sizeof(wc)};
-        wc.style = c.style;
-        wc.lpfnWndProc = c.proc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorW(nullptr, c.cursor);
-        wc.hbrBackground = c.background;
-        wc.hIcon = c.icon ? LoadIconW(instance, MAKEINTRESOURCEW(1)) : nullptr;
-        wc.lpszClassName = c.name;
-        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    for (const WindowClassSpec& c : classes) {
+        if (!RegisterClassOnce(c)) return false;
     }
 
     const Settings& s = GetSettings();
@@ -144,16 +115,15 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     } else {
         x = y = CW_USEDEFAULT;
     }
-    hwnd_ = CreateWindowExW(0, kBrowserClass, kProgramName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h,
-                            nullptr, nullptr, instance, this);
-    if (!hwnd_) return false;
+    if (!CreateFor(kBrowserClass, 0, kProgramName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h, nullptr, 0)) {
+        return false;
+    }
     if (HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_BROWSER_MENU))) SetMenu(hwnd_, menu);
 
-    CreateChildren();
     thumbPool_ = std::make_unique<TaskPool>(ThumbnailWorkerCount(std::thread::hardware_concurrency()));
     previewPool_ = std::make_unique<TaskPool>(kPreviewWorkerCount);
     pane_ = std::make_unique<PreviewPane>(*previewPool_, hwnd_);
-    pane_->Attach(preview_);
+    CreateChildren();
     thumbCache_.Open(GetSettings().ThumbSize);
 
     tree_.InsertRoots();
@@ -204,96 +174,6 @@ int RunBrowser(const std::wstring& folder, const std::wstring& selectPath) {
 
 // ---------------------------------------------------------------------------------------------
 // Windows
-
-LRESULT CALLBACK BrowserWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        self = static_cast<BrowserWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    return self->HandleMessage(msg, wParam, lParam);
-}
-
-LRESULT CALLBACK BrowserWindow::SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_LBUTTONDOWN:
-            SetCapture(hwnd);
-            return 0;
-        case WM_LBUTTONUP:
-            if (GetCapture() == hwnd) ReleaseCapture();
-            return 0;
-        case WM_MOUSEMOVE:
-            if (GetCapture() == hwnd) {
-                POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-                HWND parent = GetParent(hwnd);
-                MapWindowPoints(hwnd, parent, &pt, 1);
-                SendMessageW(parent, WM_BROWSER_SPLITTER_MOVED, GetDlgCtrlID(hwnd), pt.x);
-            }
-            return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-            RECT line{rc.right / 2, rc.top, rc.right / 2 + 1, rc.bottom};
-            HBRUSH brush = CreateSolidBrush(kSplitterLine);
-            FillRect(dc, &line, brush);
-            DeleteObject(brush);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        default:
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-}
-
-LRESULT CALLBACK BrowserWindow::StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA));
-        if (self) {
-            self->PaintStatus(hwnd);
-            return 0;
-        }
-    }
-    if (msg == WM_ERASEBKGND) return 1;
-    if (msg == WM_COMMAND) return SendMessageW(GetParent(hwnd), msg, wParam, lParam);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK BrowserWindow::PreviewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<BrowserWindow*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA));
-    PreviewPane* pane = self ? self->pane_.get() : nullptr;
-    if (msg == WM_PAINT) {
-        if (pane) {
-            pane->Paint();
-        } else {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-            EndPaint(hwnd, &ps);
-        }
-        return 0;
-    }
-    if (msg == WM_SIZE && pane) {
-        pane->Resize();
-        return 0;
-    }
-    if (msg == WM_LBUTTONDBLCLK && self) {
-        // The same rule as "Во весь экран" from the menu bar.
-        SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(IDM_FULL_SCREEN, 0), 0);
-        return 0;
-    }
-    if (msg == WM_ERASEBKGND) return 1;
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
 
 LRESULT CALLBACK BrowserWindow::AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                             DWORD_PTR data) {
@@ -407,7 +287,8 @@ void BrowserWindow::CreateChildren() {
     SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
     SetWindowSubclass(address_, &BrowserWindow::AddressProc, 1, reinterpret_cast<DWORD_PTR>(this));
 
-    tree_.Create(hwnd_, kTreeId, DpiOf(hwnd_));
+    tree_.Create(hwnd_, kTreeId, Dpi());
+    tree_.SetNavigateHandler([this](const std::wstring& folder) { Navigate(folder, true); });
 
     list_ = CreateWindowExW(0, WC_LISTVIEWW, L"",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS |
@@ -419,14 +300,13 @@ void BrowserWindow::CreateChildren() {
     SetWindowSubclass(list_, &BrowserWindow::ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
     CreateColumns();
 
-    leftSplitter_ = CreateWindowExW(0, kSplitterClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 10, hwnd_,
-                                    id(kLeftSplitterId), instance, nullptr);
-    rightSplitter_ = CreateWindowExW(0, kSplitterClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 10, hwnd_,
-                                     id(kRightSplitterId), instance, nullptr);
-    preview_ = CreateWindowExW(0, kPreviewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, hwnd_,
-                               id(kPreviewId), instance, nullptr);
-    status_ = CreateWindowExW(0, kStatusClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 30, hwnd_,
-                              id(kStatusId), instance, nullptr);
+    leftSplitter_.Create(hwnd_, kLeftSplitterId, [this](int x) { OnSplitterMoved(BrowserSplitter::Left, x); });
+    rightSplitter_.Create(hwnd_, kRightSplitterId, [this](int x) { OnSplitterMoved(BrowserSplitter::Right, x); });
+    // A double click on the preview: the same rule as "Во весь экран" from the menu bar.
+    pane_->Create(hwnd_, kPreviewId,
+                  [this] { SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_FULL_SCREEN, 0), 0); });
+    preview_ = pane_->Handle();
+    statusLine_.Create(hwnd_, kStatusId, uiFont_);
 }
 
 void BrowserWindow::CreateToolbar() {
@@ -442,7 +322,7 @@ void BrowserWindow::CreateToolbar() {
     SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
     SendMessageW(toolbar_, TB_SETINDENT, 8, 0);
 
-    int size = MulDiv(20, static_cast<int>(DpiOf(hwnd_)), 96);
+    int size = MulDiv(20, static_cast<int>(Dpi()), 96);
     toolbarImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 6, 0);
     COLORREF colour = GetSysColor(COLOR_BTNTEXT);
     auto addGlyph = [&](wchar_t glyph) { return AddIconGlyph(toolbarImages_, glyph, size, colour); };
@@ -469,7 +349,7 @@ void BrowserWindow::BuildDriveBar() {
     while (SendMessageW(driveBar_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(driveBar_, TB_DELETEBUTTON, 0, 0);
     drives_.clear();
     if (driveImages_) ImageList_Destroy(driveImages_);
-    int size = MulDiv(16, static_cast<int>(DpiOf(hwnd_)), 96);
+    int size = MulDiv(16, static_cast<int>(Dpi()), 96);
     driveImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4);
     SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_));
 
@@ -536,7 +416,7 @@ void BrowserWindow::Layout() {
     in.driveBarHeight = HIWORD(SendMessageW(driveBar_, TB_GETBUTTONSIZE, 0, 0));
     in.treeWidth = treeWidth_;
     in.previewWidth = previewWidth_;
-    in.ApplyDpi(static_cast<int>(DpiOf(hwnd_)));
+    in.ApplyDpi(static_cast<int>(Dpi()));
     std::optional<BrowserLayout> layout = ComputeBrowserLayout(in);
     if (!layout) return;
     const BrowserLayout& l = *layout;
@@ -547,21 +427,12 @@ void BrowserWindow::Layout() {
     if (l.driveBarShown) place(driveBar_, l.driveBar);
     place(address_, l.addressEdit);
     place(tree_.hwnd(), l.tree);
-    place(leftSplitter_, l.leftSplitter);
+    place(leftSplitter_.Handle(), l.leftSplitter);
     place(list_, l.list);
-    place(rightSplitter_, l.rightSplitter);
+    place(rightSplitter_.Handle(), l.rightSplitter);
     place(preview_, l.preview);
-    place(status_, l.status);
-    if (!updateButton_) {
-        // Greyed until the update check exists; its presence also places the version text.
-        updateButton_ = CreateWindowExW(0, L"BUTTON", L"Проверить обновления", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-                                        0, 0, 10, 10, status_,
-                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDM_CHECK_UPDATES)),
-                                        GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(updateButton_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
-        EnableWindow(updateButton_, !IsCommandNotYetAvailable(IDM_CHECK_UPDATES));
-    }
-    place(updateButton_, l.updateButton);
+    place(statusLine_.Handle(), l.status);
+    statusLine_.PlaceUpdateButton(l.updateButton.x, l.updateButton.y, l.updateButton.width, l.updateButton.height);
     treeWidth_ = l.treeWidth;
     previewWidth_ = l.previewWidth;
     if (std::optional<AutoColumnWidths> columns = FitColumns(l.list.width, GetSystemMetrics(SM_CXVSCROLL),
@@ -577,7 +448,7 @@ void BrowserWindow::Layout() {
     InvalidateRect(hwnd_, &strip, TRUE);
     RECT margin{0, l.contentTop, kTreeLeftMargin, rc.bottom};
     InvalidateRect(hwnd_, &margin, TRUE);
-    InvalidateRect(status_, nullptr, FALSE);
+    InvalidateRect(statusLine_.Handle(), nullptr, FALSE);
 }
 
 void BrowserWindow::Paint() {
@@ -601,47 +472,6 @@ void BrowserWindow::Paint() {
     FillRect(dc, &line, lineBrush);
     DeleteObject(lineBrush);
     EndPaint(hwnd_, &ps);
-}
-
-void BrowserWindow::PaintStatus(HWND status) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(status, &ps);
-    RECT rc;
-    GetClientRect(status, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-    RECT top{0, 0, rc.right, 1};
-    HBRUSH lineBrush = CreateSolidBrush(kSeparatorLine);
-    FillRect(dc, &top, lineBrush);
-    DeleteObject(lineBrush);
-    HGDIOBJ oldFont = SelectObject(dc, uiFont_);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, kStatusText);
-    int w = rc.right;
-    auto box = [&](int left, int right, const std::wstring& text, UINT align) {
-        RECT r{left, 0, std::max(left, right), rc.bottom};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | align);
-    };
-    int nameRight = w - 24;
-    if (updateButton_) {
-        RECT button;
-        GetWindowRect(updateButton_, &button);
-        MapWindowPoints(nullptr, status, reinterpret_cast<POINT*>(&button), 2);
-        wchar_t build[64];
-        swprintf(build, 64, L" · сборка %d", kBuildNumber);
-        std::wstring version = std::wstring(kVersionText) + build + kBuildDate;
-        SIZE extent{};
-        GetTextExtentPoint32W(dc, version.c_str(), static_cast<int>(version.size()), &extent);
-        int right = button.left - 12;
-        int left = std::max<int>(right - extent.cx, w / 2);
-        box(left, right, version, DT_RIGHT);
-        nameRight = left - 24;
-    }
-    box(16, std::max(16, w * 30 / 100 - 12), summary_, DT_LEFT);
-    box(w * 30 / 100, w * 55 / 100 - 12, description_, DT_LEFT);
-    box(w * 55 / 100, nameRight, focusedName_, DT_LEFT);
-    SelectObject(dc, oldFont);
-    EndPaint(status, &ps);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -691,18 +521,6 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_BROWSER_REFOCUS_LIST: {
             HWND focus = GetFocus();
             if (focus != address_ && ClassOf(focus) != L"Edit") SetFocus(list_);
-            return 0;
-        }
-        case WM_BROWSER_SPLITTER_MOVED: {
-            RECT rc;
-            GetClientRect(hwnd_, &rc);
-            BrowserSplitter which =
-                static_cast<int>(wParam) == kLeftSplitterId ? BrowserSplitter::Left : BrowserSplitter::Right;
-            PaneWidths widths =
-                DragSplitter(which, static_cast<int>(lParam), rc.right, {treeWidth_, previewWidth_});
-            treeWidth_ = widths.tree;
-            previewWidth_ = widths.preview;
-            Layout();
             return 0;
         }
         case WM_BROWSER_SHOW_FILE: {
@@ -772,7 +590,16 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return DefWindowProcW(hwnd_, msg, wParam, lParam);
+    return WindowBase::HandleMessage(msg, wParam, lParam);
+}
+
+void BrowserWindow::OnSplitterMoved(BrowserSplitter which, int x) {
+    RECT rc;
+    GetClientRect(hwnd_, &rc);
+    PaneWidths widths = DragSplitter(which, x, rc.right, {treeWidth_, previewWidth_});
+    treeWidth_ = widths.tree;
+    previewWidth_ = widths.preview;
+    Layout();
 }
 
 void BrowserWindow::OnDestroy() {

@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "common/window_base.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
 #include "main-program/browser/preview_pane.h"
 #include "main-program/browser/refresh_merge.h"
+#include "main-program/browser/splitter.h"
+#include "main-program/browser/status_line.h"
 #include "main-program/browser/task_pool.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_slots.h"
 #include "main-program/browser/watch_debounce.h"
 
 inline constexpr const wchar_t* kBrowserClass = L"ZAVGlimraBrowser";
-inline constexpr const wchar_t* kPreviewClass = L"ZAVGlimraPreview";
 inline constexpr const wchar_t* kModelClass = L"ZAVGlimraModel";
 inline constexpr const wchar_t* kJsonClass = L"ZAVGlimraJson";
-inline constexpr const wchar_t* kSplitterClass = L"ZAVGlimraSplitter";
-inline constexpr const wchar_t* kStatusClass = L"ZAVGlimraStatus";
 
 enum BrowserControl : int {
     kTreeId = 2001,
@@ -42,7 +42,6 @@ enum BrowserControl : int {
 inline constexpr UINT WM_BROWSER_SHOW_FILE = WM_APP + 20;
 inline constexpr UINT WM_BROWSER_THUMB_READY = WM_APP + 31;
 inline constexpr UINT WM_BROWSER_INFO_READY = WM_APP + 32;
-inline constexpr UINT WM_BROWSER_SPLITTER_MOVED = WM_APP + 33;
 inline constexpr UINT WM_BROWSER_REFOCUS_LIST = WM_APP + 34;
 inline constexpr UINT WM_BROWSER_RESTORE_SELECTION = WM_APP + 35;
 inline constexpr UINT WM_BROWSER_TICK = WM_APP + 36;
@@ -79,12 +78,11 @@ struct ThumbResult {
     uint64_t epoch = 0;        // the thumbnail reset it was asked after (see thumbEpoch_)
 };
 
-class BrowserWindow {
+// The object is held by its creator (RunBrowser, a test); the window's end only unbinds it.
+class BrowserWindow : public WindowBase {
 public:
     BrowserWindow();
-    ~BrowserWindow();
-    BrowserWindow(const BrowserWindow&) = delete;
-    BrowserWindow& operator=(const BrowserWindow&) = delete;
+    ~BrowserWindow() override;
 
     // Creates and shows the window on the folder with the file selected; false when it cannot.
     bool Create(const std::wstring& startFolder, const std::wstring& selectPath);
@@ -114,7 +112,7 @@ public:
     HWND Address() const { return address_; }
     HWND Toolbar() const { return toolbar_; }
     HWND DriveBar() const { return driveBar_; }
-    HWND StatusWindow() const { return status_; }
+    HWND StatusWindow() const { return statusLine_.Handle(); }
     HWND Viewer() const { return IsWindow(viewer_) ? viewer_ : nullptr; }
     const std::wstring& Folder() const { return folder_; }
     const std::vector<ListItem>& Rows() const { return rows_; }
@@ -132,15 +130,13 @@ public:
     int TreeWidth() const { return treeWidth_; }
     int PreviewWidth() const { return previewWidth_; }
 
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK PreviewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     bool OnThumbKey(WPARAM key);
     static LRESULT CALLBACK AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
     void CreateChildren();
     void CreateToolbar();
@@ -148,7 +144,8 @@ private:
     void CreateColumns();
     void Layout();
     void Paint();
-    void PaintStatus(HWND status);
+    // A splitter was dragged to x in the window's client coordinates.
+    void OnSplitterMoved(BrowserSplitter which, int x);
     void OnDestroy();
 
     LRESULT OnNotify(NMHDR* header);
@@ -205,16 +202,14 @@ private:
     void SetListCount(bool keepScroll);
     void RepaintAllRows();
 
-    HWND hwnd_ = nullptr;
     HWND toolbar_ = nullptr;
     HWND driveBar_ = nullptr;
     HWND address_ = nullptr;
     HWND list_ = nullptr;
-    HWND leftSplitter_ = nullptr;
-    HWND rightSplitter_ = nullptr;
+    Splitter leftSplitter_;
+    Splitter rightSplitter_;
     HWND preview_ = nullptr;
-    HWND status_ = nullptr;
-    HWND updateButton_ = nullptr;
+    StatusLine statusLine_;
     HWND viewer_ = nullptr;
     FolderTree tree_;
     HFONT uiFont_ = nullptr;

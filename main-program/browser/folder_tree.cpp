@@ -157,6 +157,7 @@ bool FolderTree::Create(HWND parent, int id, UINT dpi) {
     hwnd_ = CreateWindowExW(0, WC_TREEVIEWW, L"", style, 0, 0, 0, 0, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!hwnd_) return false;
+    JoinHost(parent);
     SetWindowTheme(hwnd_, L"Explorer", nullptr);
     // The system's small icon list is shared by the whole process and never destroyed by the
     // tree, so every folder's own icon can be shown by index.
@@ -386,6 +387,13 @@ void FolderTree::RebuildNode(const std::wstring& path) {
         TreeView_SelectItem(hwnd_, again);
     }
     --quietSelection_;
+}
+
+bool FolderTree::OnControlNotify(const NMHDR& header, LRESULT& result) {
+    std::optional<std::wstring> target = OnNotify(header);
+    if (target && !target->empty() && onNavigate_) onNavigate_(*target);
+    result = 0;
+    return true;
 }
 
 std::optional<std::wstring> FolderTree::OnNotify(const NMHDR& header) {

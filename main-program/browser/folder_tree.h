@@ -4,17 +4,22 @@
 // navigation elsewhere in the browser moves the tree's selection with SyncTree.
 //
 // The component owns one TreeNodeData record per node (the node's item data). The tree control
-// reports its notifications to its parent, so the main window passes every WM_NOTIFY from the
-// tree to OnNotify; that is where expansion fills nodes and deletion frees records.
+// reports its notifications to its parent: a parent made on WindowBase hands them to the
+// component itself, any other parent passes every WM_NOTIFY from the tree to OnNotify. That is
+// where expansion fills nodes and deletion frees records; a user's selection goes to the
+// navigation handler.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "common/window_base.h"
 
 inline constexpr int kFolderTreeId = 2001;
 inline constexpr int kTreeItemHeight96 = 24;
@@ -39,18 +44,20 @@ std::vector<std::wstring> ReadSubFolderNames(const std::wstring& folder, bool in
 // first one.
 bool HasSubFolder(const std::wstring& folder, bool includeHidden);
 
-class FolderTree {
+class FolderTree : public WindowComponent {
 public:
     FolderTree() = default;
-    ~FolderTree();
-    FolderTree(const FolderTree&) = delete;
-    FolderTree& operator=(const FolderTree&) = delete;
+    ~FolderTree() override;
 
     // Creates the tree control as a child of the parent with the given id (2001 in the browser),
     // its styles, theme, item height for the DPI and the system's small icon list. Positioning
     // is the layout's job: the control starts with no size. False when the window cannot be made.
     bool Create(HWND parent, int id, UINT dpi);
     HWND hwnd() const { return hwnd_; }
+    // Where a folder the user selects in the tree is sent (when the parent is a WindowBase).
+    void SetNavigateHandler(std::function<void(const std::wstring& folder)> handler) {
+        onNavigate_ = std::move(handler);
+    }
     // The item height follows the window's DPI (24 pixels at 96 DPI).
     void SetDpi(UINT dpi);
 
@@ -98,6 +105,10 @@ public:
     // How many node records are alive (one per node the tree holds).
     size_t RecordCount() const { return records_.size(); }
 
+    // WindowComponent: the tree's notifications, reflected by a WindowBase parent.
+    bool OwnsControl(HWND control) const override { return control && control == hwnd_; }
+    bool OnControlNotify(const NMHDR& header, LRESULT& result) override;
+
 private:
     TreeNodeData* Record(HTREEITEM node) const;
     void SetChildrenCount(HTREEITEM node, int count);
@@ -110,6 +121,7 @@ private:
     bool IsCut(const std::wstring& path) const;
 
     HWND hwnd_ = nullptr;
+    std::function<void(const std::wstring&)> onNavigate_;
     // Keyed by the address the node carries as its item data, so deletion finds its record at once.
     std::unordered_map<const TreeNodeData*, std::unique_ptr<TreeNodeData>> records_;
     std::unordered_set<std::wstring> cutPaths_;  // case-folded

@@ -85,6 +85,41 @@ PreviewVerdict JudgePreviewResult(const PreviewResult& result, uint64_t currentG
 PreviewPane::PreviewPane(TaskPool& pool, HWND receiver, UINT message)
     : pool_(pool), receiver_(receiver), message_(message) {}
 
+bool PreviewPane::Create(HWND parent, int id, std::function<void()> onDoubleClick) {
+    onDoubleClick_ = std::move(onDoubleClick);
+    WindowClassSpec spec;
+    spec.name = kPreviewClass;
+    spec.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    if (!RegisterClassOnce(spec)) return false;
+    if (!CreateFor(kPreviewClass, 0, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent, id)) {
+        return false;
+    }
+    Attach(hwnd_);
+    return true;
+}
+
+LRESULT PreviewPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_PAINT:
+            if (view_.Window()) {
+                Paint();
+            } else {
+                ValidateRect(hwnd_, nullptr);
+            }
+            return 0;
+        case WM_SIZE:
+            Resize();
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            if (onDoubleClick_) onDoubleClick_();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return WindowBase::HandleMessage(msg, wParam, lParam);
+    }
+}
+
 void PreviewPane::Attach(HWND previewWindow) {
     view_.Attach(previewWindow);
     view_.SetBackground(GetSysColor(COLOR_BTNFACE));

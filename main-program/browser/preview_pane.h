@@ -1,14 +1,16 @@
 #pragma once
-// The browser's preview pane for pictures and plain texts. The browser owns the preview window
-// and its window procedure and forwards painting, sizing and the posted results here; this object
-// decides what the pane shows for the focused row, queues the decoding on the preview pool and
-// accepts only the result for the row that is still focused.
+// The browser's preview pane for pictures and plain texts. The pane makes its window and answers
+// its painting, sizing and double-click itself (Create), or is bound to a window someone else
+// makes (Attach), whose procedure then calls Paint and Resize; the browser forwards the posted
+// results. It decides what the pane shows for the focused row, queues the decoding on the preview
+// pool and accepts only the result for the row that is still focused.
 //
 // Fast scrolling is the design case: every request takes the next number of one shared atomic
 // counter; a queued job whose number is no longer the newest does nothing, a job that does start
 // waits 40 ms and checks again, and a result is shown only when it belongs to the pool's current
 // generation (the folder has not changed) and to the path previewed now.
 #include "common/loaded_image.h"
+#include "common/window_base.h"
 #include "main-program/browser/list_item.h"
 #include "main-program/viewer/image_view.h"
 
@@ -17,11 +19,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 class TaskPool;
+
+inline constexpr const wchar_t* kPreviewClass = L"ZAVGlimraPreview";
 
 // Posted by a preview job to the receiving window; lParam is a PreviewResult* that the receiver
 // owns (the job frees it itself when the post fails).
@@ -75,22 +80,23 @@ enum class PreviewVerdict {
 PreviewVerdict JudgePreviewResult(const PreviewResult& result, uint64_t currentGeneration,
                                   std::wstring_view previewPath);
 
-class PreviewPane {
+class PreviewPane : public WindowBase {
 public:
     // pool: the browser's preview pool (it must outlive the pane's requests: the browser stops
     // the pool before it destroys the receiver). receiver: the window that gets the results.
     PreviewPane(TaskPool& pool, HWND receiver, UINT message = WM_BROWSER_PREVIEW_READY);
-    ~PreviewPane() = default;
-    PreviewPane(const PreviewPane&) = delete;
-    PreviewPane& operator=(const PreviewPane&) = delete;
+    ~PreviewPane() override = default;
 
+    // Makes the pane's own window (class "ZAVGlimraPreview") as a child and attaches to it;
+    // onDoubleClick runs when the user double-clicks the pane. False when it cannot.
+    bool Create(HWND parent, int id, std::function<void()> onDoubleClick);
     // Binds the picture view to the preview window with the button-face background, grey
     // centred text and the quality options of the settings.
     void Attach(HWND previewWindow);
     // The fit and quality options (EnlargeSmall, ShrinkLarge, HighQuality) changed.
     void SetOptions(bool enlargeSmall, bool shrinkLarge, bool highQuality);
 
-    // Hooks for the preview window's procedure.
+    // Hooks for the procedure of an attached window (the pane's own window calls them itself).
     // WM_PAINT: begins and ends the paint itself.
     void Paint();
     // WM_SIZE.
@@ -119,11 +125,15 @@ public:
     COLORREF TextColour() const { return textColour_; }
     bool TextPadded() const { return textPadded_; }
 
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
 private:
     void SetTextStyle(COLORREF colour, bool padded);
     PreviewBox CurrentBox() const;
 
     TaskPool& pool_;
+    std::function<void()> onDoubleClick_;
     HWND receiver_;
     UINT message_;
     ImageView view_;

@@ -47,34 +47,35 @@ constexpr ToolbarEntry kToolbar[] = {
     {kCmdProperties, L"Свойства", 0xE946, false},
 };
 
-bool RegisterViewerClasses(HINSTANCE instance, WNDPROC viewerProc, WNDPROC canvasProc) {
-    static bool registered = false;
-    if (registered) return true;
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
-    wc.lpfnWndProc = viewerProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kViewerClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    wc.lpfnWndProc = canvasProc;
-    wc.hIcon = nullptr;
-    wc.lpszClassName = kCanvasClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    registered = true;
-    return true;
-}
-
-UINT WindowDpi(HWND hwnd) {
-    UINT dpi = GetDpiForWindow(hwnd);
-    return dpi ? dpi : 96;
-}
+constexpr UINT kViewerClassStyle = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
 
 }  // namespace
 
 ViewerWindow::ViewerWindow(HWND owner, bool standalone, std::wstring* returnPath)
-    : owner_(owner), standalone_(standalone), returnPath_(returnPath) {}
+    : WindowBase(Ownership::DeleteSelf), owner_(owner), standalone_(standalone), returnPath_(returnPath) {}
+
+ViewerWindow* ViewerWindow::Open(const std::wstring& path, HWND owner, bool standalone, std::wstring* returnPath) {
+    auto* viewer = new ViewerWindow(owner, standalone, returnPath);
+    if (!viewer->Create(path)) {
+        delete viewer;  // a failed creation leaves the object to its maker
+        return nullptr;
+    }
+    // From here on the window owns its object and frees it when it is finally destroyed.
+    viewer->Show();
+    return viewer;
+}
+
+bool ViewerWindow::CanvasWindow::Create(HWND parent) {
+    WindowClassSpec spec;
+    spec.name = kCanvasClass;
+    spec.style = kViewerClassStyle;
+    if (!RegisterClassOnce(spec)) return false;
+    return CreateFor(kCanvasClass, 0, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, parent, 0) != nullptr;
+}
+
+LRESULT ViewerWindow::CanvasWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return viewer_.HandleCanvasMessage(hwnd_, msg, wParam, lParam);
+}
 
 ViewerWindow::~ViewerWindow() {
     loader_.Stop();
@@ -82,8 +83,11 @@ ViewerWindow::~ViewerWindow() {
 }
 
 bool ViewerWindow::Create(const std::wstring& path) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!RegisterViewerClasses(instance, &ViewerWindow::WindowProc, &ViewerWindow::CanvasProc)) return false;
+    WindowClassSpec spec;
+    spec.name = kViewerClass;
+    spec.style = kViewerClassStyle;
+    spec.programIcon = true;
+    if (!RegisterClassOnce(spec)) return false;
     const Settings& s = GetSettings();
     windowed_ = s.ViewerWindowed;
     currentPath_ = path;
@@ -104,8 +108,8 @@ bool ViewerWindow::Create(const std::wstring& path) {
     monitorHeight_ = mr.bottom - mr.top;
 
     if (!windowed_) {
-        hwnd_ = CreateWindowExW(0, kViewerClass, kProgramName, WS_POPUP | WS_CLIPCHILDREN, mr.left, mr.top,
-                                monitorWidth_, monitorHeight_, nullptr, nullptr, instance, this);
+        CreateFor(kViewerClass, 0, kProgramName, WS_POPUP | WS_CLIPCHILDREN, mr.left, mr.top, monitorWidth_,
+                  monitorHeight_, nullptr, 0);
     } else {
         int w = std::max(s.ViewW, 480);
         int h = std::max(s.ViewH, 360);
@@ -120,8 +124,7 @@ bool ViewerWindow::Create(const std::wstring& path) {
                 savedNormal_ = r;
             }
         }
-        hwnd_ = CreateWindowExW(0, kViewerClass, kProgramName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h,
-                                nullptr, nullptr, instance, this);
+        CreateFor(kViewerClass, 0, kProgramName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h, nullptr, 0);
     }
     return hwnd_ != nullptr;
 }
@@ -150,42 +153,8 @@ void ViewerWindow::Show() {
 }
 
 HWND OpenViewerWindow(HWND owner, const std::wstring& path) {
-    auto viewer = std::make_unique<ViewerWindow>(owner, false, nullptr);
-    if (!viewer->Create(path)) return nullptr;
-    // From here on the window owns its object and frees it when it is finally destroyed.
-    viewer->deleteOnDestroy_ = true;
-    ViewerWindow* v = viewer.release();
-    v->Show();
-    return v->Window();
-}
-
-LRESULT CALLBACK ViewerWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<ViewerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        self = static_cast<ViewerWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
-        if (self->deleteOnDestroy_) {
-            std::unique_ptr<ViewerWindow> owned(self);
-        }
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    return self->HandleMessage(msg, wParam, lParam);
-}
-
-LRESULT CALLBACK ViewerWindow::CanvasProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<ViewerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        self = static_cast<ViewerWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (!self || msg == WM_NCDESTROY) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return self->HandleCanvasMessage(hwnd, msg, wParam, lParam);
+    ViewerWindow* viewer = ViewerWindow::Open(path, owner);
+    return viewer ? viewer->Window() : nullptr;
 }
 
 LRESULT ViewerWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -291,7 +260,7 @@ LRESULT ViewerWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return DefWindowProcW(hwnd_, msg, wParam, lParam);
+    return WindowBase::HandleMessage(msg, wParam, lParam);
 }
 
 LRESULT ViewerWindow::HandleCanvasMessage(HWND canvas, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -338,8 +307,7 @@ void ViewerWindow::OnCreate() {
     ShowCurrent();
     const Settings& s = GetSettings();
     if (windowed_) {
-        canvas_ = CreateWindowExW(0, kCanvasClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, hwnd_, nullptr,
-                                  GetModuleHandleW(nullptr), this);
+        if (canvasWindow_.Create(hwnd_)) canvas_ = canvasWindow_.Handle();
         CreateToolbar();
         status_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, hwnd_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kViewerStatusId)),
@@ -367,7 +335,7 @@ void ViewerWindow::CreateToolbar() {
     SendMessageW(toolbar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
     SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
 
-    int size = MulDiv(20, static_cast<int>(WindowDpi(hwnd_)), 96);
+    int size = MulDiv(20, static_cast<int>(Dpi()), 96);
     images_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 9, 0);
     COLORREF colour = GetSysColor(COLOR_BTNTEXT);
     std::vector<TBBUTTON> buttons;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/gif_animation.h"
+#include "common/window_base.h"
 #include "main-program/viewer/image_cache.h"
 #include "main-program/viewer/image_loader.h"
 #include "main-program/viewer/image_view.h"
@@ -39,19 +40,17 @@ inline constexpr int kViewerStatusId = 301;
 inline constexpr UINT_PTR kCursorTimer = 1;
 inline constexpr UINT_PTR kAnimationTimer = 2;
 
-class ViewerWindow {
+// One lifetime for every viewer: the object is made by Open on the heap, belongs to its window and
+// is deleted when the window is finally destroyed. A pointer to it is good only while Window() is.
+class ViewerWindow : public WindowBase {
 public:
-    // standalone: closing ends the message loop; returnPath receives the current path when the
-    // user leaves for the browser (standalone only; may be null).
-    ViewerWindow(HWND owner, bool standalone, std::wstring* returnPath);
-    ~ViewerWindow();
-    ViewerWindow(const ViewerWindow&) = delete;
-    ViewerWindow& operator=(const ViewerWindow&) = delete;
-
-    // Creates the top-level window for the file; false when it cannot be created.
-    bool Create(const std::wstring& path);
-    // Shows it: windowed normally (maximised with ViewMax), full screen topmost without activation.
-    void Show();
+    // Opens a viewer for the file and shows it: windowed normally (maximised with ViewMax), full
+    // screen topmost without activation. owner: the window told with WM_VIEWER_CLOSED when the
+    // viewer closes (may be null). standalone: closing ends the message loop; returnPath receives
+    // the current path when the user leaves for the browser (standalone only; may be null).
+    // Null when the window cannot be created.
+    static ViewerWindow* Open(const std::wstring& path, HWND owner, bool standalone = false,
+                              std::wstring* returnPath = nullptr);
 
     HWND Window() const { return hwnd_; }
     HWND Canvas() const { return canvas_; }
@@ -69,12 +68,30 @@ public:
     size_t AnimationFrame() const { return frame_; }
     bool CursorHidden() const { return cursorHidden_; }
 
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
 private:
     enum class After { Stay, Closed };
 
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK CanvasProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The windowed viewer's drawing surface; its messages are the viewer's.
+    class CanvasWindow : public WindowBase {
+    public:
+        explicit CanvasWindow(ViewerWindow& viewer) : viewer_(viewer) {}
+        bool Create(HWND parent);
+
+    protected:
+        LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    private:
+        ViewerWindow& viewer_;
+    };
+
+    ViewerWindow(HWND owner, bool standalone, std::wstring* returnPath);
+    ~ViewerWindow() override;
+    // Creates the top-level window for the file; false when it cannot be created.
+    bool Create(const std::wstring& path);
+    void Show();
     LRESULT HandleCanvasMessage(HWND canvas, UINT msg, WPARAM wParam, LPARAM lParam);
 
     void OnCreate();
@@ -107,18 +124,17 @@ private:
     void BringBackToFront();
     void LaunchEditor();
     void MarkFullscreen(bool mark);
-    // Destroys the window. For an owned viewer this deletes the object: return right after it.
+    // Destroys the window, which deletes the object: return right after it.
     After Close();
 
-    HWND hwnd_ = nullptr;
     HWND owner_ = nullptr;
+    CanvasWindow canvasWindow_{*this};
     HWND canvas_ = nullptr;
     HWND toolbar_ = nullptr;
     HWND status_ = nullptr;
     HIMAGELIST images_ = nullptr;
     bool windowed_ = false;
     bool standalone_ = false;
-    bool deleteOnDestroy_ = false;
     std::wstring* returnPath_ = nullptr;
     std::wstring lastZoomText_;
 
@@ -148,9 +164,7 @@ private:
     bool placementSaved_ = false;  // windowed: a saved normal rectangle to restore in Show
     RECT savedNormal_{};           // in work-area coordinates, as GetWindowPlacement gives it
     std::wstring redecodedPath_;   // the picture already decoded again into the device's limit
-
-    friend HWND OpenViewerWindow(HWND owner, const std::wstring& path);
 };
 
-// Opens an owned viewer for the browser; the viewer frees itself when its window is destroyed.
+// Opens a viewer owned by the window (ViewerWindow::Open with an owner); its window, or null.
 HWND OpenViewerWindow(HWND owner, const std::wstring& path);

@@ -67,6 +67,18 @@ std::wstring StatusPart(HWND status, int part) {
     return text.substr(start, text.find(L'\t', start) - start);
 }
 
+// Drags a splitter with the mouse messages a real drag sends, to x in the window's client
+// coordinates.
+void DragSplitterTo(HWND window, int splitterId, int x) {
+    HWND splitter = GetDlgItem(window, splitterId);
+    ASSERT_NE(splitter, nullptr);
+    POINT origin{0, 0};
+    MapWindowPoints(splitter, window, &origin, 1);
+    SendMessageW(splitter, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 5));
+    SendMessageW(splitter, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x - origin.x, 5));
+    SendMessageW(splitter, WM_LBUTTONUP, 0, MAKELPARAM(x - origin.x, 5));
+}
+
 void SetShift(bool down) {
     BYTE keys[256];
     GetKeyboardState(keys);
@@ -293,10 +305,44 @@ TEST_F(BrowserWindowTest, SplittersAreClampedByTheWindowWidth) {
     BrowserWindow& b = Open(dir_.path());
     RECT rc;
     GetClientRect(b.Window(), &rc);
-    SendMessageW(b.Window(), WM_BROWSER_SPLITTER_MOVED, kLeftSplitterId, 50);
+    DragSplitterTo(b.Window(), kLeftSplitterId, 50);
     EXPECT_EQ(b.TreeWidth(), 100);
-    SendMessageW(b.Window(), WM_BROWSER_SPLITTER_MOVED, kLeftSplitterId, 5000);
+    DragSplitterTo(b.Window(), kLeftSplitterId, 5000);
     EXPECT_EQ(b.TreeWidth(), rc.right - 400);
+}
+
+TEST_F(BrowserWindowTest, DraggingTheSplittersMovesThePanesAndAMoveAfterReleaseDoesNot) {
+    BrowserWindow& b = Open(dir_.path());
+    SetWindowPos(b.Window(), nullptr, 0, 0, 1200, 700, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client;
+    GetClientRect(b.Window(), &client);
+    auto box = [&](HWND child) {
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, b.Window(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    HWND left = GetDlgItem(b.Window(), kLeftSplitterId);
+    HWND right = GetDlgItem(b.Window(), kRightSplitterId);
+    HWND preview = GetDlgItem(b.Window(), kPreviewId);
+
+    DragSplitterTo(b.Window(), kLeftSplitterId, 300);
+    EXPECT_EQ(b.TreeWidth(), 300);
+    EXPECT_EQ(box(left).left, 300);
+    EXPECT_EQ(box(b.List()).left, box(left).right);
+    EXPECT_EQ(box(b.Tree()).right, 300);
+
+    DragSplitterTo(b.Window(), kRightSplitterId, client.right - 420);
+    EXPECT_EQ(box(right).left, client.right - 420);
+    EXPECT_EQ(box(preview).left, box(right).right);
+    EXPECT_EQ(box(preview).right, client.right);
+    EXPECT_EQ(b.PreviewWidth(), box(preview).right - box(preview).left);
+    EXPECT_EQ(box(b.List()).right, box(right).left);
+
+    // The button is up: moving over the bar drags nothing.
+    SendMessageW(left, WM_MOUSEMOVE, 0, MAKELPARAM(40, 5));
+    EXPECT_EQ(box(left).left, 300);
+    EXPECT_EQ(b.TreeWidth(), 300);
 }
 
 TEST_F(BrowserWindowTest, RenameInPlaceRefusesForbiddenCharactersAndRenames) {
@@ -483,7 +529,7 @@ TEST_F(BrowserWindowTest, TheShownFolderDeletedByAnotherProgramEmptiesTheList) {
 TEST_F(BrowserWindowTest, PlacementAndPaneWidthsAreSavedOnClose) {
     BrowserWindow& b = Open(dir_.path());
     SetWindowPos(b.Window(), nullptr, 40, 50, 900, 650, SWP_NOZORDER);
-    SendMessageW(b.Window(), WM_BROWSER_SPLITTER_MOVED, kLeftSplitterId, 180);
+    DragSplitterTo(b.Window(), kLeftSplitterId, 180);
     DestroyWindow(b.Window());
     Settings saved;
     saved.Load();

@@ -39,16 +39,17 @@ protected:
 
     void TearDown() override {
         ImageView::LimitMaxBitmapSizeForTests(0);
-        if (viewer_ && viewer_->Window()) DestroyWindow(viewer_->Window());
-        viewer_.reset();
+        // The viewer belongs to its window: destroying the window frees it.
+        if (viewerWindow_ && IsWindow(viewerWindow_)) DestroyWindow(viewerWindow_);
+        viewer_ = nullptr;
         // The viewer saves the settings as it closes; leave no test values behind.
         RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
     }
 
     ViewerWindow& Open(const std::wstring& path) {
-        viewer_ = std::make_unique<ViewerWindow>(nullptr, false, nullptr);
-        EXPECT_TRUE(viewer_->Create(path));
-        viewer_->Show();
+        viewer_ = ViewerWindow::Open(path, nullptr);
+        EXPECT_NE(viewer_, nullptr);
+        viewerWindow_ = viewer_ ? viewer_->Window() : nullptr;
         return *viewer_;
     }
 
@@ -104,7 +105,8 @@ protected:
 
     ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     TempFolder dir_;
-    std::unique_ptr<ViewerWindow> viewer_;
+    ViewerWindow* viewer_ = nullptr;  // good while viewerWindow_ exists
+    HWND viewerWindow_ = nullptr;
 };
 
 }  // namespace
@@ -318,8 +320,9 @@ TEST_F(ViewerWindowTest, FullScreenCoversTheMonitorAndClosesOnEscape) {
     ASSERT_TRUE(PumpUntil([&] { return v.View().HasPicture() && v.ListBuilt(); }));
     SendMessageW(v.Window(), WM_KEYDOWN, VK_RIGHT, 0);
     ASSERT_TRUE(PumpUntil([&] { return v.CurrentPath() == dir_ / L"b.jpg"; }));
-    SendMessageW(v.Window(), WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_EQ(v.Window(), nullptr);
+    HWND window = v.Window();
+    SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(ViewerWindowTest, ClosingWhileDecodingFreesWhatIsQueued) {
@@ -335,8 +338,9 @@ TEST_F(ViewerWindowTest, ClosingWhileDecodingFreesWhatIsQueued) {
     for (int i = 0; i < 100 && !posted(); ++i) Sleep(50);
     ASSERT_TRUE(posted()) << "nothing was posted to free";
     ASSERT_GT(DecodeResultCount::Live(), before);
-    DestroyWindow(v.Window());
-    EXPECT_FALSE(v.Loader().Running());
+    HWND window = v.Window();
+    DestroyWindow(window);
+    EXPECT_FALSE(IsWindow(window));
     // Every result posted to the window and not yet handled was freed with it; none comes later.
     EXPECT_EQ(DecodeResultCount::Live(), before);
     PumpFor(200);
@@ -648,7 +652,7 @@ TEST_F(ViewerWindowTest, PlacementDoesNotCreepWithATaskbarAtTheTop) {
         EXPECT_EQ(r.top, first.top);
         EXPECT_EQ(r.top, 160 + 80);  // work-area coordinates on the screen
         DestroyWindow(v.Window());
-        viewer_.reset();
+        viewer_ = nullptr;
         EXPECT_EQ(GetSettings().ViewX, 150);
         EXPECT_EQ(GetSettings().ViewY, 160);
     }
