@@ -57,3 +57,6 @@ if(ZAV_FUZZ_SECONDS GREATER 0)
     set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 300 LABELS "linux;fuzz")
   endforeach()
 endif()
+
+# Checks of what the programs write, read by independent readers.
+zav_add_linux_check(NAME thumb_cache_files_check AFTER thumb_cache_files_test SCRIPT thumb_cache_files.sh)
