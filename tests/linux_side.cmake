@@ -33,6 +33,9 @@ function(zav_add_linux_check)
     set_property(TEST ${CHECK_AFTER} APPEND PROPERTY FIXTURES_REQUIRED ${CHECK_AFTER}_clean)
     set_property(TEST ${CHECK_AFTER} APPEND PROPERTY FIXTURES_SETUP ${CHECK_AFTER}_output)
   endif()
+  if(NOT CMAKE_HOST_UNIX)
+    return()  # the readers and the scripts are the Linux side's
+  endif()
   add_test(NAME ${CHECK_NAME}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check/${CHECK_SCRIPT} ${dir} ${CHECK_ARGS})
   set_tests_properties(${CHECK_NAME} PROPERTIES FIXTURES_REQUIRED "${CHECK_AFTER}_output;fixtures" TIMEOUT 300
@@ -43,7 +46,7 @@ endfunction()
 # the Windows toolchain), seeded from the fixtures, each target run briefly. The long run is in
 # the README.
 set(ZAV_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the test run (0: no fuzz tests)")
-if(ZAV_FUZZ_SECONDS GREATER 0)
+if(ZAV_FUZZ_SECONDS GREATER 0 AND CMAKE_HOST_UNIX)
   set(fuzz_dir ${CMAKE_BINARY_DIR}/fuzz-native)
   add_test(NAME fuzz_build
            COMMAND bash ${CMAKE_SOURCE_DIR}/fuzz/run-fuzz.sh build ${CMAKE_BINARY_DIR}/fixtures ${fuzz_dir})
