@@ -6,7 +6,7 @@
 #   run-fuzz.sh targets                       the target names, one a line
 # A crash or a broken invariant fails the run and leaves the input in DIR/crashes; the message
 # says how to replay it. Inputs that once broke a parser live in fuzz/regressions/TARGET and are
-# replayed at the start of every run.
+# replayed at the start of every run; fuzz/TARGET.dict, when present, lists the format's markers.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 targets=(exif_reader_fuzz jpeg_header_fuzz gif_canvas_fuzz thumb_record_fuzz)
@@ -34,11 +34,14 @@ run)
   mkdir -p "$corpus" "$dir/crashes"
   inputs=("$corpus" "$dir/seeds/$target")
   [ -d "$here/regressions/$target" ] && inputs+=("$here/regressions/$target")
+  # The markers and fields of the format, when the target has a dictionary of them.
+  options=()
+  [ -f "$here/$target.dict" ] && options+=("-dict=$here/$target.dict")
   log="$dir/$target.log"
   set +e
   # -max_len: the seeds' own lengths (64 KiB for JPEG starts) bound what is tried.
   "$dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$dir/crashes/$target-" "$@" "${inputs[@]}" >"$log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$dir/crashes/$target-" "${options[@]}" "$@" "${inputs[@]}" >"$log" 2>&1
   rc=$?
   set -e
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' "$log" || true
