@@ -1,8 +1,11 @@
 #pragma once
-// Animated GIFs as ready-to-show full-canvas frames with their display times.
+// Animated GIFs as ready-to-show full-canvas frames with their display times. The pixel arithmetic
+// (compositing, clearing, scaling, delays) lives in gif_canvas.h, free of any system header.
 #include <windows.h>
 #include <wincodec.h>
 #include <wrl/client.h>
+
+#include "common/gif_canvas.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,30 +62,5 @@ enum class Outcome {
 // The decode with a box and a budget; outcome (may be null) tells why nothing was produced.
 // Allocation failures are caught and reported as TooLarge.
 bool DecodeGifAnimation(const std::wstring& path, Animation& out, const DecodeLimits& limits, Outcome* outcome);
-
-// The size of the frame bitmaps for a canvas and a box: the canvas when it fits (or the box is
-// 0 x 0), else scaled by the smaller side ratio, rounded half up, each side at least 1.
-void FrameSizeFor(uint32_t width, uint32_t height, uint32_t maxWidth, uint32_t maxHeight, uint32_t& frameWidth,
-                  uint32_t& frameHeight);
-
-// Scales premultiplied BGRA pixels (packed rows) down by averaging the source pixels that fall on
-// each target pixel. The target is at most the source size in each side.
-void ScaleDown(std::span<const uint32_t> source, uint32_t width, uint32_t height, std::span<uint32_t> target,
-               uint32_t targetWidth, uint32_t targetHeight);
-
-// Display time of a frame: delay x 10 ms, with delays under 20 ms shown for 100 ms as browsers do.
-uint32_t FrameDelayMs(uint32_t hundredths);
-
-// Draws a frame of premultiplied BGRA pixels (frameWidth x frameHeight, packed rows) onto the
-// canvas at (left, top), clipped to the canvas on every side. Alpha 0 keeps the canvas pixel,
-// alpha 255 replaces it, anything else blends source-over per byte. Does nothing when a span is
-// smaller than its stated size.
-void CompositeFrame(std::span<uint32_t> canvas, uint32_t canvasWidth, uint32_t canvasHeight,
-                    std::span<const uint32_t> frame, uint32_t frameWidth, uint32_t frameHeight,
-                    int64_t left, int64_t top);
-
-// Sets the rectangle (clipped to the canvas) to transparent: disposal "restore to background".
-void ClearRect(std::span<uint32_t> canvas, uint32_t canvasWidth, uint32_t canvasHeight, int64_t left,
-               int64_t top, uint32_t width, uint32_t height);
 
 }  // namespace Gif

@@ -12,6 +12,10 @@ packages=(
   fonts-dejavu-core fonts-liberation locales
   libimage-exiftool-perl libvips-tools dpkg-dev nodejs npm
   python3 time fonts-wine
+  # Independent readers for the checks on the Linux side of what the programs write.
+  ffmpeg assimp-utils librsvg2-bin transmission-cli jq libarchive-tools zip openssl
+  # The fuzzing build: clang with its sanitizer and libFuzzer runtime.
+  clang libclang-rt-14-dev
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -99,16 +99,6 @@ bool WriteExactly(HANDLE file, const uint8_t* from, size_t count) {
     return true;
 }
 
-void PutLe(uint8_t* at, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint64_t GetLe(const uint8_t* at, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
-    return value;
-}
-
 // The picture's pixels as 32bpp premultiplied BGRA, converting when the bitmap is in another format.
 bool ReadPremultiplied(const LoadedImage& picture, UINT& width, UINT& height, std::vector<uint8_t>& pixels) {
     if (!picture.bitmap) return false;
@@ -212,28 +202,6 @@ bool KeyLess(const ThumbRecord& a, const ThumbRecord& b) { return a.key < b.key;
 
 }  // namespace
 
-void EncodeThumbRecord(const ThumbRecord& record, uint8_t (&bytes)[kThumbRecordSize]) {
-    PutLe(bytes + 0, record.key, 8);
-    PutLe(bytes + 8, record.stamp, 8);
-    PutLe(bytes + 16, record.fileSize, 8);
-    PutLe(bytes + 24, record.offset, 8);
-    PutLe(bytes + 32, record.length, 4);
-    PutLe(bytes + 36, record.width, 2);
-    PutLe(bytes + 38, record.height, 2);
-}
-
-ThumbRecord DecodeThumbRecord(const uint8_t* bytes) {
-    ThumbRecord r;
-    r.key = GetLe(bytes + 0, 8);
-    r.stamp = GetLe(bytes + 8, 8);
-    r.fileSize = GetLe(bytes + 16, 8);
-    r.offset = GetLe(bytes + 24, 8);
-    r.length = static_cast<uint32_t>(GetLe(bytes + 32, 4));
-    r.width = static_cast<uint16_t>(GetLe(bytes + 36, 2));
-    r.height = static_cast<uint16_t>(GetLe(bytes + 38, 2));
-    return r;
-}
-
 uint64_t ThumbKey(std::wstring_view path) {
     // The system's per-character mapping, one UTF-16 unit for one: Cyrillic, Greek and every
     // other cased letter fold like ASCII, and the length never changes.
@@ -311,14 +279,6 @@ bool ThumbCache::Open(int size) {
     return true;
 }
 
-bool ThumbCache::RecordUsable(const ThumbRecord& r, uint64_t dataSize) const {
-    // Records come from a file anyone can damage, or that another copy of the program rebuilt
-    // around a new data file: one that cannot describe a stored tile of this size is not trusted.
-    if (r.length == 0 || r.length > kThumbMaxJpegLength) return false;
-    if (r.offset > dataSize || r.length > dataSize - r.offset) return false;
-    return r.width != 0 && r.height != 0 && r.width <= tileSize_ && r.height <= tileSize_;
-}
-
 void ThumbCache::ReloadLocked() {
     index_.clear();
     indexHasStale_ = false;
@@ -332,18 +292,7 @@ void ThumbCache::ReloadLocked() {
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(indexSize));
     if (!ReadExactly(file.get(), bytes.data(), bytes.size()) || bytes.size() < kThumbRecordSize) return;
-    const size_t count = bytes.size() / kThumbRecordSize;  // a trailing partial record is ignored
-    index_.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const ThumbRecord record = DecodeThumbRecord(bytes.data() + i * kThumbRecordSize);
-        if (RecordUsable(record, dataSize_)) {
-            index_.push_back(record);
-        } else if (record.offset >= dataSize_ || record.length > dataSize_ - record.offset) {
-            // Points past the data file's end: once the data grows again it would point at
-            // other pictures' bytes, so the next store writes the index without it.
-            indexHasStale_ = true;
-        }
-    }
+    indexHasStale_ = ParseThumbIndex(bytes, dataSize_, tileSize_, index_);
     std::stable_sort(index_.begin(), index_.end(), KeyLess);
 }
 
@@ -358,7 +307,7 @@ bool ThumbCache::FindRecord(uint64_t key, uint64_t stamp, uint64_t fileSize, Thu
     bool any = false;
     for (auto it = std::lower_bound(index_.begin(), index_.end(), probe, KeyLess);
          it != index_.end() && it->key == key; ++it) {
-        if (it->stamp != stamp || it->fileSize != fileSize || !RecordUsable(*it, dataSize_)) continue;
+        if (it->stamp != stamp || it->fileSize != fileSize || !ThumbRecordUsable(*it, dataSize_, tileSize_)) continue;
         found = *it;
         any = true;
     }

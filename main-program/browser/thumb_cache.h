@@ -1,8 +1,10 @@
 #pragma once
 // The on-disk thumbnail cache: per tile size one data file (JPEGs appended back to back, never
-// rewritten) and one index file (40-byte little-endian records, appended). Revisiting a folder then
-// reads a few kilobytes per row instead of decoding the source pictures again.
+// rewritten) and one index file (40-byte little-endian records, appended; see thumb_record.h).
+// Revisiting a folder then reads a few kilobytes per row instead of decoding the source pictures
+// again.
 #include "common/loaded_image.h"
+#include "main-program/browser/thumb_record.h"
 
 #include <cstdint>
 #include <mutex>
@@ -19,24 +21,6 @@ inline constexpr uint64_t kThumbVideoTag = 0x564944454F02ull;
 inline constexpr uint64_t kThumbDataLimit = 0x20000000ull;   // 512 MiB
 // Index files larger than this are not read (they are still appended to).
 inline constexpr uint64_t kThumbIndexReadLimit = 0x10000000ull;  // 256 MiB
-// No stored thumbnail is anywhere near this long; a longer record is damage.
-inline constexpr uint32_t kThumbMaxJpegLength = 4u * 1024u * 1024u;
-inline constexpr size_t kThumbRecordSize = 40;
-
-struct ThumbRecord {
-    uint64_t key = 0;
-    uint64_t stamp = 0;
-    uint64_t fileSize = 0;
-    uint64_t offset = 0;
-    uint32_t length = 0;
-    uint16_t width = 0;
-    uint16_t height = 0;
-};
-
-// The record's 40 bytes as written to the index file, and back.
-void EncodeThumbRecord(const ThumbRecord& record, uint8_t (&bytes)[kThumbRecordSize]);
-ThumbRecord DecodeThumbRecord(const uint8_t* bytes);
-
 // Hash of the full path, letter case ignored: the same file under another spelling of its path
 // shares one key.
 uint64_t ThumbKey(std::wstring_view path);
@@ -89,7 +73,6 @@ public:
 
 private:
     bool FindRecord(uint64_t key, uint64_t stamp, uint64_t fileSize, ThumbRecord& found) const;
-    bool RecordUsable(const ThumbRecord& record, uint64_t dataSize) const;
     void ForgetAllLocked();
     // Reads the index file again and keeps only records inside the data file as it is now.
     void ReloadLocked();

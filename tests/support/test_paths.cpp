@@ -1,9 +1,11 @@
 #include "tests/support/test_paths.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -47,4 +49,28 @@ bool CopyFixture(const std::wstring& fixture, const std::wstring& folder, const 
         name = slash == std::wstring::npos ? fixture : fixture.substr(slash + 1);
     }
     return CopyFileW(FixturePath(fixture).c_str(), (folder + L"\\" + name).c_str(), FALSE) != FALSE;
+}
+
+std::wstring CheckFolder() {
+    std::wstring folder = EnvOr(L"ZAV_CHECK_DIR", L"");
+    if (folder.empty()) {
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
+        folder = std::wstring(temp) + L"check";
+    }
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);  // with its parents; an existing one is fine
+    return folder;
+}
+
+std::map<std::string, std::string> ReadReference(const std::wstring& fixture) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(std::filesystem::path(FixturePath(L"ref\\" + fixture + L".ref")));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || line[0] == '#') continue;
+        values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
 }

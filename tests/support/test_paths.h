@@ -1,5 +1,6 @@
 #pragma once
 // Where the tests find their generated fixtures and the built programs.
+#include <map>
 #include <string>
 
 // The fixture folder (ZAV_FIXTURES) joined with a relative name.
@@ -21,3 +22,12 @@ private:
 };
 // Copies a fixture into a folder under a new name (the fixture's own name when empty).
 bool CopyFixture(const std::wstring& fixture, const std::wstring& folder, const std::wstring& newName = L"");
+
+// The folder where this test leaves its outputs for a check on the Linux side
+// (zav_add_linux_check in tests/linux_side.cmake): ZAV_CHECK_DIR, created when missing. Run by
+// hand without it, a folder "check" under the temporary folder.
+std::wstring CheckFolder();
+
+// The reference a fixture script computed ahead with an independent reader: the "key=value" lines
+// of fixtures/ref/<fixture>.ref (see tests/fixtures/make-refs.sh). Empty when there is none.
+std::map<std::string, std::string> ReadReference(const std::wstring& fixture);

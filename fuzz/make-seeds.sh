@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Seed corpora for the fuzz targets, one folder per target, made from the generated fixtures
+# (tests/fixtures/make-*.sh) and from a few inputs written here.
+#   make-seeds.sh FIXTURE_FOLDER OUTPUT_FOLDER
+set -euo pipefail
+fixtures=${1:?fixture folder}
+out=${2:?seed folder}
+rm -rf "$out"
+mkdir -p "$out"/{exif_reader_fuzz,jpeg_header_fuzz,gif_canvas_fuzz,thumb_record_fuzz}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The EXIF reader looks at the start of a JPEG only: the first 64 KiB of every JPEG fixture (the
+# 100 MiB ones are sparse files), and the bare TIFF data of each EXIF block.
+for f in "$fixtures"/*.jpg "$fixtures"/*.JPG; do
+  [ -f "$f" ] || continue
+  head -c 65536 "$f" > "$out/exif_reader_fuzz/$(basename "$f")"
+done
+python3 - "$out/exif_reader_fuzz" <<'PY'
+import os, sys
+folder = sys.argv[1]
+for name in sorted(os.listdir(folder)):
+    data = open(os.path.join(folder, name), "rb").read()
+    at = data.find(b"Exif\0\0")
+    if at >= 0:
+        open(os.path.join(folder, name + ".tiff"), "wb").write(data[at + 6:])
+PY
+
+# The frame header reader and the eighth-scale decoder: small JPEGs whole, in the layouts the
+# decoder takes (gray, 4:4:4, 4:2:0, 4:2:2) and some it refuses (progressive, 12 bits is not made).
+for f in "$fixtures"/orient-*.jpg "$fixtures"/truncated.jpg "$fixtures"/not-a-picture.jpg; do
+  [ -f "$f" ] && cp "$f" "$out/jpeg_header_fuzz/"
+done
+convert -size 37x21 gradient:'#ff8000-#0040ff' -strip "$work/grad.png"
+convert "$work/grad.png" -colorspace Gray -quality 80 "JPEG:$out/jpeg_header_fuzz/gray.jpg"
+convert "$work/grad.png" -sampling-factor 2x2 -quality 80 "JPEG:$out/jpeg_header_fuzz/420.jpg"
+convert "$work/grad.png" -sampling-factor 2x1 -quality 80 "JPEG:$out/jpeg_header_fuzz/422.jpg"
+convert "$work/grad.png" -interlace JPEG -quality 80 "JPEG:$out/jpeg_header_fuzz/progressive.jpg"
+
+# The GIF arithmetic reads its geometry and pixels from the bytes through FuzzedDataProvider:
+# fixed pseudo-random inputs of a few lengths, one per operation (the first byte picks it).
+python3 - "$out/gif_canvas_fuzz" <<'PY'
+import os, random, sys
+rng = random.Random(8)
+for op in range(4):
+    for length in (16, 200, 2000, 9000):
+        data = bytearray(rng.getrandbits(8) for _ in range(length))
+        # FuzzedDataProvider takes integers from the end of the data: the last byte picks the operation.
+        data[-1] = op
+        open(os.path.join(sys.argv[1], f"op{op}-{length}.bin"), "wb").write(bytes(data))
+PY
+
+# Index files as the cache writes them, behind the data file size (8 bytes) and the tile size
+# (2 bytes): usable records, records past the data's end, too long, too large, a torn last one.
+python3 - "$out/thumb_record_fuzz" <<'PY'
+import os, struct, sys
+def record(key, stamp, size, offset, length, w, h):
+    return struct.pack("<QQQQIHH", key, stamp, size, offset, length, w, h)
+def seed(name, data_size, tile, records, tail=b""):
+    body = struct.pack("<Qh", data_size, tile) + b"".join(records) + tail
+    open(os.path.join(sys.argv[1], name), "wb").write(body)
+good = [record(0x1111, 0x2222, 5000, 0, 1200, 96, 64), record(0x1111, 0x2223, 5000, 1200, 800, 128, 128)]
+seed("good.idx", 2000, 128, good)
+seed("past-end.idx", 1500, 128, good)
+seed("too-long.idx", 1 << 40, 256, [record(1, 2, 3, 0, 5 << 20, 10, 10)] + good)
+seed("too-large.idx", 2000, 64, good)
+seed("torn.idx", 2000, 128, good, good[0][:17])
+seed("empty.idx", 0, 0, [])
+PY
+echo "seeds ready in $out"
