@@ -1,5 +1,7 @@
 #include "common/dialogs.h"
 
+#include "common/dpi.h"
+
 #include <commctrl.h>
 #include <d2d1.h>
 #include <uxtheme.h>
@@ -378,8 +380,7 @@ void CenterDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight) {
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE));
     DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE));
     RECT frame{0, 0, clientWidth, clientHeight};
-    UINT dpi = GetDpiForWindow(dialog);
-    if (!dpi || !AdjustWindowRectExForDpi(&frame, style, GetMenu(dialog) != nullptr, exStyle, dpi)) {
+    if (!AdjustWindowRectExForDpi(&frame, style, GetMenu(dialog) != nullptr, exStyle, WindowDpi(dialog))) {
         AdjustWindowRectEx(&frame, style, GetMenu(dialog) != nullptr, exStyle);
     }
     int width = frame.right - frame.left;

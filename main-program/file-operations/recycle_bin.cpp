@@ -1,5 +1,7 @@
 #include "main-program/file-operations/recycle_bin.h"
 
+#include "common/file_checks.h"
+
 #include <windows.h>
 #include <shellapi.h>
 #include <shobjidl.h>
@@ -13,7 +15,7 @@ namespace {
 
 constexpr DWORD kSilentUndoFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
 
-bool FileGone(const std::wstring& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
+bool FileGone(const std::wstring& path) { return !PathExists(path); }
 
 enum class Outcome { Done, Failed, NotImplemented };
 

@@ -155,7 +155,7 @@ TEST_F(BrowserWindowTest, OpensOnTheFolderWithRowsAddressTitleAndStatus) {
     EXPECT_EQ(Address(), dir_.path());
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"..", L"Отпуск", L"img2.jpg", L"img10.jpg", L"notes.txt"}));
     EXPECT_EQ(FocusedName(), L"img2.jpg");
-    for (int id : {kTreeId, kListId, kStatusId, kToolbarId, kAddressId, kLeftSplitterId, kRightSplitterId,
+    for (int id : {kFolderTreeId, kListId, kStatusId, kToolbarId, kAddressId, kLeftSplitterId, kRightSplitterId,
                    kPreviewId, kDriveBarId}) {
         EXPECT_NE(GetDlgItem(b.Window(), id), nullptr) << id;
     }
