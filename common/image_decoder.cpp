@@ -1,6 +1,7 @@
 #include "common/image_decoder.h"
 
 #include "common/handles.h"
+#include "common/hresult_log.h"
 
 #include "common/exif_reader.h"
 #include "common/file_read.h"
@@ -726,7 +727,7 @@ IWICImagingFactory* GetWicFactory() {
         if (FAILED(hr)) {
             hr = CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
         }
-        if (SUCCEEDED(hr)) t_factory = factory.Detach();
+        if (LogIfFailed(hr, L"CoCreateInstance(WICImagingFactory)")) t_factory = factory.Detach();
     }
     return t_factory;
 }
@@ -806,8 +807,11 @@ bool DecodeImage(const std::wstring& path, int maxWidth, int maxHeight, bool all
     const ULONGLONG t4 = GetTickCount64();
 
     ComPtr<IWICBitmapSource> source = frame;
-    if ((targetW != frameW || targetH != frameH) && FAILED(Scale(factory, source, targetW, targetH))) return false;
-    if (FAILED(TurnAndMaterialise(factory, source, transform, out))) return false;
+    if ((targetW != frameW || targetH != frameH) &&
+        !LogIfFailed(Scale(factory, source, targetW, targetH), L"Scale")) {
+        return false;
+    }
+    if (!LogIfFailed(TurnAndMaterialise(factory, source, transform, out), L"TurnAndMaterialise")) return false;
     Log(L"  wic: decode %u ms (%ls)", Elapsed(t4, GetTickCount64()), path.c_str());
     return true;
 }

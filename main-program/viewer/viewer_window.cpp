@@ -10,6 +10,7 @@
 #include "common/dpi.h"
 #include "common/exe_path.h"
 #include "common/foreground.h"
+#include "common/hresult_log.h"
 #include "common/icon_font.h"
 #include "common/path_text.h"
 #include "common/settings.h"
@@ -732,8 +733,9 @@ void ViewerWindow::MarkFullscreen(bool mark) {
     if (windowed_) return;
     if (!taskbarReady_) {
         if (!mark) return;
-        if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_))) ||
-            FAILED(taskbar_->HrInit())) {
+        if (!LogIfFailed(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_)),
+                         L"CoCreateInstance(TaskbarList)") ||
+            !LogIfFailed(taskbar_->HrInit(), L"ITaskbarList::HrInit")) {
             taskbar_.Reset();
         }
         taskbarReady_ = true;
