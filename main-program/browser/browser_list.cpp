@@ -14,7 +14,6 @@
 #include "common/clipboard.h"
 #include "common/companion_launch.h"
 #include "common/dpi.h"
-#include "common/exe_path.h"
 #include "common/foreground.h"
 #include "common/image_decoder.h"
 #include "common/log.h"

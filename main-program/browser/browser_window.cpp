@@ -14,9 +14,7 @@
 
 #include "common/app_identity.h"
 #include "common/dpi.h"
-#include "common/exe_path.h"
 #include "common/file_checks.h"
-#include "common/icon_font.h"
 #include "common/path_text.h"
 #include "common/settings.h"
 #include "common/text_format.h"
