@@ -71,21 +71,31 @@ TEST(CompanionLaunch, TheCompanionGetsThePathInQuotes) {
     }
 }
 
-TEST(CompanionLaunch, ThePictureEditorStarts) {
-    HWND before = FindWindowW(L"ZAVRetusaWindow", nullptr);
-    ASSERT_EQ(before, nullptr) << "an editor is already open";
-    ASSERT_TRUE(LaunchCompanion(nullptr, Companion::PictureEditor, L"C:\\picture.jpg", BinFolder()));
-    HWND editor = nullptr;
-    EXPECT_TRUE(PumpUntil([&] { return (editor = FindWindowW(L"ZAVRetusaWindow", nullptr)) != nullptr; }, 20000));
-    if (!editor) return;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(editor, &pid);
-    EXPECT_NE(pid, GetCurrentProcessId());
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
-    PostMessageW(editor, WM_CLOSE, 0, 0);
-    if (process) {
-        if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
-        CloseHandle(process);
+TEST(CompanionLaunch, TheEditorsStartUnderTheirNames) {
+    struct Case {
+        Companion which;
+        const wchar_t* windowClass;
+        const wchar_t* title;
+    } cases[] = {
+        {Companion::PictureEditor, L"ZAVRetusaWindow", kRetusaName},
+        {Companion::VideoEditor, L"KPMainWindow", kKliporaName},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(FindWindowW(c.windowClass, nullptr), nullptr) << "already open: " << c.title;
+        ASSERT_TRUE(LaunchCompanion(nullptr, c.which, L"C:\\picture.jpg", BinFolder()));
+        HWND editor = nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return (editor = FindWindowW(c.windowClass, nullptr)) != nullptr; }, 20000));
+        if (!editor) continue;
+        EXPECT_EQ(WindowText(editor), c.title);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(editor, &pid);
+        EXPECT_NE(pid, GetCurrentProcessId());
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+        PostMessageW(editor, WM_CLOSE, 0, 0);
+        if (process) {
+            if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
     }
 }
 
