@@ -1,5 +1,8 @@
 #include "common/dialogs.h"
 
+#include "common/dpi.h"
+#include "common/hresult_log.h"
+
 #include <commctrl.h>
 #include <d2d1.h>
 #include <uxtheme.h>
@@ -198,9 +201,9 @@ bool DrawButtonBody(HDC dc, const RECT& rc, COLORREF face, const DialogButtonCol
         D2D1_RENDER_TARGET_PROPERTIES props = D2D1::RenderTargetProperties(
             D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE),
             96.0f, 96.0f);
-        if (FAILED(factory->CreateDCRenderTarget(&props, &target))) return false;
+        if (!LogIfFailed(factory->CreateDCRenderTarget(&props, &target), L"CreateDCRenderTarget")) return false;
     }
-    if (FAILED(target->BindDC(dc, &rc))) return false;
+    if (!LogIfFailed(target->BindDC(dc, &rc), L"ID2D1DCRenderTarget::BindDC")) return false;
     target->BeginDraw();
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     target->Clear(ColorF(face));
@@ -378,8 +381,7 @@ void CenterDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight) {
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE));
     DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE));
     RECT frame{0, 0, clientWidth, clientHeight};
-    UINT dpi = GetDpiForWindow(dialog);
-    if (!dpi || !AdjustWindowRectExForDpi(&frame, style, GetMenu(dialog) != nullptr, exStyle, dpi)) {
+    if (!AdjustWindowRectExForDpi(&frame, style, GetMenu(dialog) != nullptr, exStyle, WindowDpi(dialog))) {
         AdjustWindowRectEx(&frame, style, GetMenu(dialog) != nullptr, exStyle);
     }
     int width = frame.right - frame.left;

@@ -1,6 +1,7 @@
 #include "common/gif_animation.h"
 
 #include "common/image_decoder.h"
+#include "common/path_text.h"
 
 #include <propidl.h>
 
@@ -51,12 +52,7 @@ std::optional<uint32_t> ReadUnsigned(IWICMetadataQueryReader* reader, const wcha
     }
 }
 
-bool HasGifExtension(const std::wstring& path) {
-    constexpr int kLength = 4;
-    if (path.size() < kLength) return false;
-    return CompareStringOrdinal(path.c_str() + path.size() - kLength, kLength, L".gif", kLength, TRUE) ==
-           CSTR_EQUAL;
-}
+bool HasGifExtension(const std::wstring& path) { return EndsWithNoCase(path, L".gif"); }
 
 struct FrameInfo {
     uint32_t left = 0;

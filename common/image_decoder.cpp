@@ -1,10 +1,13 @@
 #include "common/image_decoder.h"
 
 #include "common/handles.h"
+#include "common/hresult_log.h"
 
 #include "common/exif_reader.h"
+#include "common/file_read.h"
 #include "common/jpeg_header.h"
 #include "common/log.h"
+#include "common/path_text.h"
 #include "common/svg_renderer.h"
 
 #include <propidl.h>
@@ -32,7 +35,6 @@ namespace {
 // Files up to this size are read whole so that slow disks and network shares see one
 // sequential pass and the decoder can seek in memory.
 constexpr uint64_t kMaxMemoryRead = 100663296;  // 96 MiB
-constexpr DWORD kReadChunk = 4194304;           // 4 MiB per ReadFile
 // Up to this many pixels a picture is copied into memory before it is turned (TurnAndMaterialise).
 constexpr uint64_t kRotateInMemoryLimit = 60000000;
 // How much of a file too large to read whole is read to find its EXIF block.
@@ -40,17 +42,6 @@ constexpr DWORD kExifProbeBytes = 65536;
 
 const wchar_t* const kOrientationQueries[] = {L"/app1/ifd/{ushort=274}", L"/ifd/{ushort=274}",
                                               L"/app1/ifd/exif/{ushort=274}"};
-
-wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-// Extensions are ASCII; folding only A-Z keeps the comparison independent of the user's locale.
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    }
-    return true;
-}
 
 template <size_t N>
 bool InTable(std::wstring_view path, const std::array<const wchar_t*, N>& table) {
@@ -92,19 +83,6 @@ struct FileBytes {
         size = 0;
     }
 };
-
-// Reads `count` bytes from the current position into `into`, in reads of at most 4 MiB.
-// A failed read or one that returns nothing before the end gives false.
-bool ReadExactly(HANDLE file, BYTE* into, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, kReadChunk));
-        DWORD got = 0;
-        if (!ReadFile(file, into + done, want, &got, nullptr) || got == 0) return false;
-        done += got;
-    }
-    return true;
-}
 
 bool ReadWholeFile(HANDLE file, uint64_t size, FileBytes& out) {
     try {
@@ -749,7 +727,7 @@ IWICImagingFactory* GetWicFactory() {
         if (FAILED(hr)) {
             hr = CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
         }
-        if (SUCCEEDED(hr)) t_factory = factory.Detach();
+        if (LogIfFailed(hr, L"CoCreateInstance(WICImagingFactory)")) t_factory = factory.Detach();
     }
     return t_factory;
 }
@@ -829,8 +807,11 @@ bool DecodeImage(const std::wstring& path, int maxWidth, int maxHeight, bool all
     const ULONGLONG t4 = GetTickCount64();
 
     ComPtr<IWICBitmapSource> source = frame;
-    if ((targetW != frameW || targetH != frameH) && FAILED(Scale(factory, source, targetW, targetH))) return false;
-    if (FAILED(TurnAndMaterialise(factory, source, transform, out))) return false;
+    if ((targetW != frameW || targetH != frameH) &&
+        !LogIfFailed(Scale(factory, source, targetW, targetH), L"Scale")) {
+        return false;
+    }
+    if (!LogIfFailed(TurnAndMaterialise(factory, source, transform, out), L"TurnAndMaterialise")) return false;
     Log(L"  wic: decode %u ms (%ls)", Elapsed(t4, GetTickCount64()), path.c_str());
     return true;
 }

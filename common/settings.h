@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "common/view_mode.h"
+
 inline constexpr const wchar_t* kSettingsKey = L"Software\\ZAV\\Glimra";
 
 struct Settings {
     bool EnlargeSmall = false;
     bool ShrinkLarge = true;
     bool HighQuality = true;
-    int ViewMode = 0;
+    int ViewMode = 0;  // a ::ViewMode as stored; View() and SetView() read and write it typed
     int ThumbSize = 128;
     bool VideoThumbnails = true;
     bool LoopNavigation = false;
@@ -93,6 +95,9 @@ struct Settings {
 
     // Field by field, so that a saved and reloaded record can be compared whole.
     bool operator==(const Settings&) const = default;
+
+    ::ViewMode View() const { return ViewModeFromStored(ViewMode); }
+    void SetView(::ViewMode mode) { ViewMode = StoredViewMode(mode); }
 };
 
 // The process-wide record, built with the defaults on first use.

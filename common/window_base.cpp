@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/dpi.h"
+
 namespace {
 
 // Marks a window bound to a WindowBase, so that FromHandle never takes another window's user
@@ -35,16 +37,7 @@ bool WindowBase::RegisterClassOnce(const WindowClassSpec& spec) {
 
 size_t WindowBase::RegisteredClassCount() { return g_registeredClasses.load(); }
 
-UINT WindowBase::DpiOf(HWND hwnd) {
-    UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
-    if (dpi) return dpi;
-    // No window yet, or a system without per-window DPI: the screen's.
-    if (HDC screen = GetDC(nullptr)) {
-        dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
-        ReleaseDC(nullptr, screen);
-    }
-    return dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
-}
+UINT WindowBase::DpiOf(HWND hwnd) { return WindowDpi(hwnd); }
 
 WindowBase* WindowBase::FromHandle(HWND hwnd) {
     if (!hwnd || !GetPropW(hwnd, kBoundProperty)) return nullptr;

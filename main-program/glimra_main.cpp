@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/com_init.h"
+#include "common/file_checks.h"
 #include "common/path_text.h"
 #include "common/settings.h"
 #include "main-program/browser/browser_window.h"
@@ -40,10 +41,7 @@ std::wstring ResolveFullPath(const std::wstring& argument) {
 
 std::wstring StartFolder() {
     const Settings& s = GetSettings();
-    if (s.StartFolderMode == 1 && !s.StartFolder.empty()) {
-        DWORD attrs = GetFileAttributesW(s.StartFolder.c_str());
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return s.StartFolder;
-    }
+    if (s.StartFolderMode == 1 && IsFolder(s.StartFolder)) return s.StartFolder;
     return s.LastFolder;
 }
 
@@ -73,11 +71,8 @@ int RunInterface(const std::wstring& argument) {
     InitCommonControlsEx(&icc);
     if (!argument.empty()) {
         std::wstring path = ResolveFullPath(argument);
-        DWORD attrs = GetFileAttributesW(path.c_str());
-        if (attrs != INVALID_FILE_ATTRIBUTES) {
-            if (attrs & FILE_ATTRIBUTE_DIRECTORY) return RunBrowser(path, L"");
-            return RunStandaloneViewer(path);
-        }
+        if (IsFolder(path)) return RunBrowser(path, L"");
+        if (IsExistingFile(path)) return RunStandaloneViewer(path);
     }
     return RunBrowser(StartFolder(), L"");
 }

@@ -1,13 +1,14 @@
 // ZAV Retusa's entry: for now an empty main window with the program's class and title.
 #include <windows.h>
 
+#include "common/app_identity.h"
 #include "common/com_init.h"
 #include "common/settings.h"
 
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"ZAVRetusaWindow";
-constexpr const wchar_t* kTitle = L"ZAV Retusa";
+constexpr const wchar_t* kTitle = kRetusaName;
 
 LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_DESTROY) {

@@ -2,10 +2,12 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "common/app_identity.h"
+
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"KPMainWindow";
-constexpr const wchar_t* kTitle = L"ZAV Klipora";
+constexpr const wchar_t* kTitle = kKliporaName;
 
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_DESTROY) {

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/exe_path.h"
+#include "common/app_identity.h"
+#include "common/clipboard.h"
+#include "common/companion_launch.h"
+#include "common/dpi.h"
 #include "common/foreground.h"
 #include "common/image_decoder.h"
 #include "common/log.h"
@@ -28,7 +31,6 @@
 #include "main-program/browser/new_folder.h"
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/thumb_tile.h"
-#include "main-program/viewer/viewer_text.h"
 #include "main-program/viewer/viewer_window.h"
 
 namespace {
@@ -37,9 +39,6 @@ constexpr const wchar_t* kBadNameText = L"В имени нельзя испол�
 constexpr const wchar_t* kNameTakenText = L"Файл или папка с таким именем уже есть здесь.";
 constexpr const wchar_t* kRenameFolderFailedText = L"Не удалось переименовать папку.";
 constexpr const wchar_t* kRenameFileFailedText = L"Не удалось переименовать файл.";
-constexpr const wchar_t* kEditorMissing = L"Не найден ZAV-Retusa.exe.\nОн должен лежать в одной папке с программой.";
-constexpr const wchar_t* kVideoEditorMissing =
-    L"Не найден ZAV-Klipora.exe.\nОн должен лежать в одной папке с программой.";
 constexpr const wchar_t* kChooseFolderTitle = L"Выберите папку";
 // The open-file dialog's filters: pairs of name and patterns, the list ending in an empty name.
 constexpr wchar_t kOpenFileFilter[] =
@@ -159,17 +158,6 @@ void BrowserWindow::OpenViewer(const std::wstring& path) {
         return;
     }
     viewer_ = OpenViewerWindow(hwnd_, path);
-}
-
-void BrowserWindow::StartCompanion(const wchar_t* exeName, const std::wstring& path) {
-    std::wstring exe = GetExeFolder() + L"\\" + exeName;
-    if (GetFileAttributesW(SystemPath(exe).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        bool video = std::wstring(exeName) == L"ZAV-Klipora.exe";
-        MessageBoxW(hwnd_, video ? kVideoEditorMissing : kEditorMissing, kProgramName, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    std::wstring parameters = L"\"" + path + L"\"";
-    ShellExecuteW(hwnd_, L"open", exe.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
 }
 
 void BrowserWindow::OnShowFile(std::wstring path) {
@@ -305,11 +293,11 @@ void BrowserWindow::OnColumnClick(int column) {
 }
 
 void BrowserWindow::ApplyViewMode() {
-    int mode = GetSettings().ViewMode;
+    const ViewMode mode = GetSettings().View();
     LONG_PTR style = GetWindowLongPtrW(list_, GWL_STYLE) & ~static_cast<LONG_PTR>(LVS_TYPEMASK);
-    style |= mode == 2 ? LVS_ICON : mode == 1 ? LVS_LIST : LVS_REPORT;
+    style |= mode == ViewMode::Thumbnails ? LVS_ICON : mode == ViewMode::List ? LVS_LIST : LVS_REPORT;
     SetWindowLongPtrW(list_, GWL_STYLE, style);
-    if (mode == 2) {
+    if (mode == ViewMode::Thumbnails) {
         int size = GetSettings().ThumbSize;
         thumbCache_.Open(size);
         ResetThumbnails();
@@ -318,8 +306,8 @@ void BrowserWindow::ApplyViewMode() {
         ResetThumbnails();  // frees the tiles: other views never show them
     }
     if (smallImages_) ImageList_Destroy(smallImages_);
-    int dpi = static_cast<int>(Dpi());
-    smallImages_ = ImageList_Create(MulDiv(kSmallIconCellWidth, dpi, 96), MulDiv(kSmallIconCellHeight, dpi, 96),
+    const UINT dpi = WindowDpi(hwnd_);
+    smallImages_ = ImageList_Create(ScaleForDpi(kSmallIconCellWidth, dpi), ScaleForDpi(kSmallIconCellHeight, dpi),
                                     ILC_COLOR32 | ILC_MASK, 16, 32);
     iconCache_.clear();
     ListView_SetImageList(list_, smallImages_, LVSIL_SMALL);
@@ -327,23 +315,22 @@ void BrowserWindow::ApplyViewMode() {
         row.thumbSlot = -1;
         row.thumbRequested = false;
     }
-    if (mode == 1) FitNameColumnInListMode();
+    if (mode == ViewMode::List) FitNameColumnInListMode();
     RepaintAllRows();
-    SendMessageW(toolbar_, TB_CHECKBUTTON, ViewModeCommand(mode), TRUE);
+    SendMessageW(toolbar_, TB_CHECKBUTTON, ViewModeCommand(StoredViewMode(mode)), TRUE);
     InvalidateRect(list_, nullptr, TRUE);
 }
 
-void BrowserWindow::SetViewMode(int mode) {
-    if (mode < 0 || mode > 2) return;
+void BrowserWindow::SetViewMode(ViewMode mode) {
     int focused = FocusedRow();
     selectAfterViewChange_ = focused >= 0 && focused < static_cast<int>(rows_.size()) ? rows_[focused].name : L"";
-    GetSettings().ViewMode = mode;
+    GetSettings().SetView(mode);
     ApplyViewMode();
     PostMessageW(hwnd_, WM_BROWSER_SELECT_NAME, 0, 0);
 }
 
 void BrowserWindow::FitNameColumnInListMode() {
-    if (GetSettings().ViewMode != 1) return;
+    if (GetSettings().View() != ViewMode::List) return;
     HDC dc = GetDC(list_);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list_, WM_GETFONT, 0, 0)));
     int widest = 0;
@@ -354,8 +341,8 @@ void BrowserWindow::FitNameColumnInListMode() {
     }
     SelectObject(dc, old);
     ReleaseDC(list_, dc);
-    int dpi = static_cast<int>(Dpi());
-    int width = std::clamp(MulDiv(22 + 30, dpi, 96) + widest, MulDiv(140, dpi, 96), MulDiv(460, dpi, 96));
+    const UINT dpi = WindowDpi(hwnd_);
+    int width = std::clamp(ScaleForDpi(22 + 30, dpi) + widest, ScaleForDpi(140, dpi), ScaleForDpi(460, dpi));
     ListView_SetColumnWidth(list_, 0, width);
 }
 
@@ -366,8 +353,7 @@ int BrowserWindow::SmallIconIndex(const ListItem& row) {
     }
     // The icon is drawn at 22 x 22 (scaled) into the list's taller and wider transparent cell;
     // the shell's small icon serves up to 20 pixels, its large one above.
-    int dpi = static_cast<int>(Dpi());
-    int iconSize = MulDiv(kSmallIconSize, dpi, 96);
+    int iconSize = ScaleForDpi(kSmallIconSize, WindowDpi(hwnd_));
     int cellWidth = 0;
     int cellHeight = 0;
     ImageList_GetIconSize(smallImages_, &cellWidth, &cellHeight);
@@ -403,7 +389,7 @@ void BrowserWindow::OnGetDispInfo(NMLVDISPINFOW* info) {
         }
     }
     if (item.mask & LVIF_IMAGE) {
-        item.iImage = GetSettings().ViewMode == 2 ? ThumbImageFor(item.iItem) : SmallIconIndex(row);
+        item.iImage = GetSettings().View() == ViewMode::Thumbnails ? ThumbImageFor(item.iItem) : SmallIconIndex(row);
     }
 }
 
@@ -546,7 +532,7 @@ LRESULT BrowserWindow::OnHeaderNotify(NMHDR* header) {
     // dragged column's new width is in the notification; the control applies it only afterwards.
     Settings& s = GetSettings();
     s.ColumnsCustom = true;
-    if (s.ViewMode != 0) return 0;
+    if (s.View() != ViewMode::Table) return 0;
     auto* nm = reinterpret_cast<NMHEADERW*>(header);
     for (int i = 0; i < 4; ++i) {
         int width = ListView_GetColumnWidth(list_, i);
@@ -560,19 +546,7 @@ void BrowserWindow::CopyPathToClipboard() {
     // The focused row's path; ".." stands for the parent folder.
     std::wstring text = FullPath(FocusedRow());
     if (text.empty()) return;
-    if (!OpenClipboard(hwnd_)) return;  // busy: nothing happens
-    EmptyClipboard();
-    size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* p = GlobalLock(memory)) {
-            memcpy(p, text.c_str(), bytes);
-            GlobalUnlock(memory);
-            if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
-        } else {
-            GlobalFree(memory);
-        }
-    }
-    CloseClipboard();
+    SetClipboardText(hwnd_, text);  // busy: nothing happens
 }
 
 void BrowserWindow::OnCommand(int id) {
@@ -587,7 +561,7 @@ void BrowserWindow::OnCommand(int id) {
         return;
     }
     if (int mode = ViewModeFromCommand(id); mode >= 0) {
-        SetViewMode(mode);
+        SetViewMode(ViewModeFromStored(mode));
         return;
     }
     switch (id) {
@@ -645,7 +619,7 @@ void BrowserWindow::OnCommand(int id) {
             // An accelerator arrives without the menu's greying: the row is checked here too.
             int row = FirstSelectedFile();
             if (row >= 0 && row < static_cast<int>(rows_.size()) && !rows_[row].isFolder && rows_[row].isPicture) {
-                StartCompanion(L"ZAV-Retusa.exe", FullPath(row));
+                LaunchCompanion(hwnd_, Companion::PictureEditor, FullPath(row));
             }
             return;
         }
@@ -653,7 +627,7 @@ void BrowserWindow::OnCommand(int id) {
             int row = FocusedRow();
             if (row >= 0 && row < static_cast<int>(rows_.size()) && !rows_[row].isFolder &&
                 IsVideoFile(rows_[row].name)) {
-                StartCompanion(L"ZAV-Klipora.exe", FullPath(row));
+                LaunchCompanion(hwnd_, Companion::VideoEditor, FullPath(row));
             }
             return;
         }
@@ -682,13 +656,13 @@ void BrowserWindow::RestoreSelection(const SavedSelection& saved) {
     int row = FindName(rows_, saved.name);
     if (row >= 0) {
         SelectRow(row, false);
-        int mode = GetSettings().ViewMode;
-        if (mode == 2) {
+        const ViewMode mode = GetSettings().View();
+        if (mode == ViewMode::Thumbnails) {
             POINT origin{};
             ListView_GetOrigin(list_, &origin);
             ListView_Scroll(list_, 0, saved.originY - origin.y);
             ListView_EnsureVisible(list_, row, TRUE);
-        } else if (mode == 1) {
+        } else if (mode == ViewMode::List) {
             RECT item{};
             RECT client{};
             GetClientRect(list_, &client);

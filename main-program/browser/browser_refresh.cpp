@@ -134,7 +134,7 @@ void BrowserWindow::ApplyRefresh(RefreshOutcome& outcome) {
     ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
     for (int row : outcome.place.selected) ListView_SetItemState(list_, row, LVIS_SELECTED, LVIS_SELECTED);
     if (outcome.place.focused >= 0) ListView_SetItemState(list_, outcome.place.focused, LVIS_FOCUSED, LVIS_FOCUSED);
-    if (GetSettings().ViewMode == 0 && outcome.place.top >= 0) {
+    if (GetSettings().View() == ViewMode::Table && outcome.place.top >= 0) {
         RECT r{};
         int rowHeight = ListView_GetItemRect(list_, 0, &r, LVIR_BOUNDS) ? r.bottom - r.top : 0;
         int delta = outcome.place.top - ListView_GetTopIndex(list_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/app_identity.h"
 #include "common/image_decoder.h"
 #include "common/settings.h"
 #include "common/text_format.h"
@@ -16,7 +17,6 @@
 #include "main-program/browser/list_items.h"
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/thumb_tile.h"
-#include "main-program/viewer/viewer_text.h"
 
 // ---------------------------------------------------------------------------------------------
 // Thumbnails
@@ -46,7 +46,7 @@ void BrowserWindow::ResetThumbnails() {
         ImageList_Destroy(thumbImages_);
         thumbImages_ = nullptr;
     }
-    if (GetSettings().ViewMode != 2) return;  // other views hold no tiles at all
+    if (GetSettings().View() != ViewMode::Thumbnails) return;  // other views hold no tiles at all
     int size = GetSettings().ThumbSize;
     thumbImages_ = ImageList_Create(size, size, ILC_COLOR32, 0, 64);
     ListView_SetImageList(list_, thumbImages_, LVSIL_NORMAL);

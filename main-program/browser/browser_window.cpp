@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "common/exe_path.h"
-#include "common/icon_font.h"
+#include "common/app_identity.h"
+#include "common/dpi.h"
+#include "common/file_checks.h"
 #include "common/path_text.h"
 #include "common/settings.h"
 #include "common/text_format.h"
+#include "common/toolbar_table.h"
+#include "common/window_placement.h"
 #include "main-program/browser/address_path.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_layout.h"
@@ -27,7 +30,6 @@
 #include "main-program/browser/menu_rules.h"
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/thumb_keyboard.h"
-#include "main-program/viewer/viewer_text.h"
 #include "main-program/viewer/viewer_window.h"
 
 namespace {
@@ -35,28 +37,18 @@ namespace {
 constexpr COLORREF kAddressFill = RGB(252, 252, 252);
 constexpr COLORREF kAddressOutline = RGB(205, 205, 205);
 constexpr COLORREF kSeparatorLine = RGB(229, 229, 229);
-struct ToolbarButton {
-    wchar_t glyph;
-    int command;
-    const wchar_t* text;
-    bool check;
+// The view buttons are a check group; which of the others work yet is decided at creation.
+constexpr ToolbarButtonSpec kToolbarButtons[] = {
+    {0xE8FD, IDM_VIEW_TABLE, L"Таблица", true, true},
+    {0xE71D, IDM_VIEW_LIST, L"Список", true, true},
+    {0xE8A9, IDM_VIEW_THUMBNAILS, L"Миниатюры", true, true},
+    {0, 0, nullptr},
+    {0xE740, IDM_FULL_SCREEN, L"Во весь экран", true},
+    {0xE713, IDM_SETTINGS, L"Настройки", true},
 };
+constexpr wchar_t kSpareGlyphs[] = {0xE712};
 
-constexpr ToolbarButton kToolbarButtons[] = {
-    {0xE8FD, IDM_VIEW_TABLE, L"Таблица", true},
-    {0xE71D, IDM_VIEW_LIST, L"Список", true},
-    {0xE8A9, IDM_VIEW_THUMBNAILS, L"Миниатюры", true},
-    {0, 0, nullptr, false},
-    {0xE740, IDM_FULL_SCREEN, L"Во весь экран", false},
-    {0xE713, IDM_SETTINGS, L"Настройки", false},
-};
-constexpr wchar_t kSpareGlyph = 0xE712;
-
-bool IsDirectory(const std::wstring& path) {
-    if (path.empty()) return false;
-    DWORD attrs = GetFileAttributesW(SystemPath(path).c_str());
-    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool IsDirectory(const std::wstring& path) { return !path.empty() && IsFolder(SystemPath(path)); }
 
 std::wstring ClassOf(HWND hwnd) {
     wchar_t name[64] = {};
@@ -108,13 +100,13 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     int y = s.WinY;
     int w = s.WinW;
     int h = s.WinH;
-    if (x != CW_USEDEFAULT && y != CW_USEDEFAULT) {
-        // A placement that no monitor shows any more falls back to the default position.
-        RECT r{x, y, x + std::max(w, 1), y + std::max(h, 1)};
-        if (!MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) x = y = CW_USEDEFAULT;
-    } else {
-        x = y = CW_USEDEFAULT;
-    }
+    // A placement that no monitor shows any more falls back to the default position.
+    SavedPlacement placement;
+    placement.normal = RECT{x, y, x + std::max(w, 1), y + std::max(h, 1)};
+    placement.maximized = s.WinMax;
+    const bool placementSaved =
+        x != CW_USEDEFAULT && y != CW_USEDEFAULT && PlacementOnSomeMonitor(placement.normal);
+    if (!placementSaved) x = y = CW_USEDEFAULT;
     if (!CreateFor(kBrowserClass, 0, kProgramName, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h, nullptr, 0)) {
         return false;
     }
@@ -137,7 +129,10 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     tree_.SyncTree(folder_);
     if (!selectPath.empty()) SelectName(FileNameOf(selectPath));
 
-    ShowWindow(hwnd_, s.WinMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    // The saved rectangle is in workspace coordinates, which only SetWindowPlacement reads as such.
+    if (!placementSaved || !ApplyPlacement(hwnd_, placement)) {
+        ShowWindow(hwnd_, s.WinMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    }
     UpdateWindow(hwnd_);
     BringToFront();
     SetFocus(list_);
@@ -216,7 +211,7 @@ LRESULT CALLBACK BrowserWindow::ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
 }
 
 bool BrowserWindow::OnThumbKey(WPARAM key) {
-    if (GetSettings().ViewMode != 2 || rows_.empty()) return false;
+    if (GetSettings().View() != ViewMode::Thumbnails || rows_.empty()) return false;
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     int count = static_cast<int>(rows_.size());
@@ -287,7 +282,7 @@ void BrowserWindow::CreateChildren() {
     SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
     SetWindowSubclass(address_, &BrowserWindow::AddressProc, 1, reinterpret_cast<DWORD_PTR>(this));
 
-    tree_.Create(hwnd_, kTreeId, Dpi());
+    tree_.Create(hwnd_, kFolderTreeId, Dpi());
     tree_.SetNavigateHandler([this](const std::wstring& folder) { Navigate(folder, true); });
 
     list_ = CreateWindowExW(0, WC_LISTVIEWW, L"",
@@ -322,34 +317,16 @@ void BrowserWindow::CreateToolbar() {
     SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
     SendMessageW(toolbar_, TB_SETINDENT, 8, 0);
 
-    int size = MulDiv(20, static_cast<int>(Dpi()), 96);
-    toolbarImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 6, 0);
-    COLORREF colour = GetSysColor(COLOR_BTNTEXT);
-    auto addGlyph = [&](wchar_t glyph) { return AddIconGlyph(toolbarImages_, glyph, size, colour); };
-    std::vector<TBBUTTON> buttons;
-    for (const ToolbarButton& b : kToolbarButtons) {
-        TBBUTTON tb{};
-        if (!b.command) {
-            tb.fsStyle = BTNS_SEP;
-        } else {
-            tb.iBitmap = addGlyph(b.glyph);
-            tb.idCommand = b.command;
-            tb.fsState = IsCommandNotYetAvailable(b.command) ? 0 : TBSTATE_ENABLED;
-            tb.fsStyle = static_cast<BYTE>(BTNS_AUTOSIZE | BTNS_SHOWTEXT | (b.check ? BTNS_CHECKGROUP : BTNS_BUTTON));
-            tb.iString = reinterpret_cast<INT_PTR>(b.text);
-        }
-        buttons.push_back(tb);
-    }
-    addGlyph(kSpareGlyph);
-    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
-    SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+    std::vector<ToolbarButtonSpec> buttons(std::begin(kToolbarButtons), std::end(kToolbarButtons));
+    for (ToolbarButtonSpec& b : buttons) b.enabled = b.command && !IsCommandNotYetAvailable(b.command);
+    toolbarImages_ = AddToolbarButtons(toolbar_, buttons, ScaleForDpi(20, WindowDpi(hwnd_)), kSpareGlyphs);
 }
 
 void BrowserWindow::BuildDriveBar() {
     while (SendMessageW(driveBar_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(driveBar_, TB_DELETEBUTTON, 0, 0);
     drives_.clear();
     if (driveImages_) ImageList_Destroy(driveImages_);
-    int size = MulDiv(16, static_cast<int>(Dpi()), 96);
+    int size = ScaleForDpi(16, WindowDpi(hwnd_));
     driveImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4);
     SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_));
 
@@ -416,7 +393,7 @@ void BrowserWindow::Layout() {
     in.driveBarHeight = HIWORD(SendMessageW(driveBar_, TB_GETBUTTONSIZE, 0, 0));
     in.treeWidth = treeWidth_;
     in.previewWidth = previewWidth_;
-    in.ApplyDpi(static_cast<int>(Dpi()));
+    in.ApplyDpi(static_cast<int>(WindowDpi(hwnd_)));
     std::optional<BrowserLayout> layout = ComputeBrowserLayout(in);
     if (!layout) return;
     const BrowserLayout& l = *layout;
@@ -436,7 +413,7 @@ void BrowserWindow::Layout() {
     treeWidth_ = l.treeWidth;
     previewWidth_ = l.previewWidth;
     if (std::optional<AutoColumnWidths> columns = FitColumns(l.list.width, GetSystemMetrics(SM_CXVSCROLL),
-                                                             GetSettings().ColumnsCustom, GetSettings().ViewMode == 0)) {
+                                                             GetSettings().ColumnsCustom, GetSettings().View() == ViewMode::Table)) {
         ListView_SetColumnWidth(list_, 1, columns->size);
         ListView_SetColumnWidth(list_, 2, columns->modified);
         ListView_SetColumnWidth(list_, 3, columns->imageProperties);
@@ -604,17 +581,16 @@ void BrowserWindow::OnSplitterMoved(BrowserSplitter which, int x) {
 
 void BrowserWindow::OnDestroy() {
     Settings& s = GetSettings();
-    WINDOWPLACEMENT wp{sizeof(wp)};
-    if (GetWindowPlacement(hwnd_, &wp)) {
-        s.WinMax = wp.showCmd == SW_SHOWMAXIMIZED;
-        s.WinX = wp.rcNormalPosition.left;
-        s.WinY = wp.rcNormalPosition.top;
-        s.WinW = wp.rcNormalPosition.right - wp.rcNormalPosition.left;
-        s.WinH = wp.rcNormalPosition.bottom - wp.rcNormalPosition.top;
+    if (SavedPlacement placement; ReadPlacement(hwnd_, placement)) {
+        s.WinMax = placement.maximized;
+        s.WinX = placement.normal.left;
+        s.WinY = placement.normal.top;
+        s.WinW = placement.normal.right - placement.normal.left;
+        s.WinH = placement.normal.bottom - placement.normal.top;
     }
     s.TreeWidth = treeWidth_;
     s.PreviewWidth = previewWidth_;
-    if (s.ViewMode == 0) {
+    if (s.View() == ViewMode::Table) {
         for (int i = 0; i < 4; ++i) {
             int width = ListView_GetColumnWidth(list_, i);
             if (width > 0) s.Column[i] = width;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/window_base.h"
+#include "common/view_mode.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
@@ -28,7 +29,6 @@ inline constexpr const wchar_t* kModelClass = L"ZAVGlimraModel";
 inline constexpr const wchar_t* kJsonClass = L"ZAVGlimraJson";
 
 enum BrowserControl : int {
-    kTreeId = 2001,
     kListId = 2002,
     kStatusId = 2003,
     kToolbarId = 2004,
@@ -164,7 +164,7 @@ private:
     ListPlace CurrentPlace() const;
 
     void ApplyViewMode();
-    void SetViewMode(int mode);
+    void SetViewMode(ViewMode mode);
     void UpdateHeaderArrow();
     void SortAndKeepFocus();
     void FitNameColumnInListMode();
@@ -188,7 +188,6 @@ private:
     std::vector<std::wstring> SelectedPaths() const;
     int FirstSelectedFile() const;
     void OpenViewer(const std::wstring& path);
-    void StartCompanion(const wchar_t* exeName, const std::wstring& path);
     void OnShowFile(std::wstring path);
     void BringToFront();
     void CopyPathToClipboard();

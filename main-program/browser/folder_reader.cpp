@@ -1,5 +1,6 @@
 #include "main-program/browser/folder_reader.h"
 
+#include "common/file_checks.h"
 #include "common/handles.h"
 
 #include <windows.h>
@@ -159,10 +160,7 @@ bool ReadFolder(const std::wstring& folder, bool includeHidden, std::vector<Fold
     if (!find.valid()) {
         // A drive root has no "." entry, so an empty one answers "no files" rather than
         // handing back an entry; that is an empty folder, not an unreadable one.
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-            const DWORD attributes = GetFileAttributesW(SystemPath(folder).c_str());
-            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-        }
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return IsFolder(SystemPath(folder));
         return false;
     }
     do {

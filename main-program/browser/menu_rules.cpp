@@ -1,6 +1,8 @@
 #include "main-program/browser/menu_rules.h"
 
 #include "common/image_decoder.h"
+#include "common/path_text.h"
+#include "common/view_mode.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -8,20 +10,13 @@
 
 namespace {
 
-bool SameTextIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    if (a.empty()) return true;
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
 bool IsFile(const MenuRow& row) { return row.exists && !row.isFolder && !row.isParent; }
 
 bool FileHasExtension(const MenuRow& row, std::initializer_list<std::wstring_view> extensions) {
     if (!IsFile(row)) return false;
     const std::wstring_view ext = FileExtension(row.name);
     return std::any_of(extensions.begin(), extensions.end(),
-                       [&](std::wstring_view e) { return SameTextIgnoringCase(ext, e); });
+                       [&](std::wstring_view e) { return EqualsNoCase(ext, e); });
 }
 
 // A row that is really there and is not "..": what copy, delete and the like can act on.
@@ -69,18 +64,19 @@ bool RowIsTorrent(const MenuRow& row) { return FileHasExtension(row, {L".torrent
 bool RowIsModel(const MenuRow& row) { return FileHasExtension(row, {L".stl", L".step", L".stp"}); }
 
 int ViewModeCommand(int viewMode) {
-    switch (viewMode) {
-    case 1: return IDM_VIEW_LIST;
-    case 2: return IDM_VIEW_THUMBNAILS;
-    default: return IDM_VIEW_TABLE;
+    switch (ViewModeFromStored(viewMode)) {
+    case ViewMode::List: return IDM_VIEW_LIST;
+    case ViewMode::Thumbnails: return IDM_VIEW_THUMBNAILS;
+    case ViewMode::Table: break;
     }
+    return IDM_VIEW_TABLE;
 }
 
 int ViewModeFromCommand(int command) {
     switch (command) {
-    case IDM_VIEW_TABLE: return 0;
-    case IDM_VIEW_LIST: return 1;
-    case IDM_VIEW_THUMBNAILS: return 2;
+    case IDM_VIEW_TABLE: return StoredViewMode(ViewMode::Table);
+    case IDM_VIEW_LIST: return StoredViewMode(ViewMode::List);
+    case IDM_VIEW_THUMBNAILS: return StoredViewMode(ViewMode::Thumbnails);
     default: return -1;
     }
 }

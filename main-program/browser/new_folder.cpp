@@ -1,5 +1,6 @@
 #include "main-program/browser/new_folder.h"
 
+#include "common/file_checks.h"
 #include "common/path_text.h"
 #include "main-program/browser/folder_reader.h"
 
@@ -22,7 +23,7 @@ std::wstring NewFolderNameAmong(const std::vector<std::wstring>& existingNames) 
 
 std::wstring NewFolderNameIn(const std::wstring& folder) {
     return NewFolderName([&](const std::wstring& name) {
-        return GetFileAttributesW(SystemPath(JoinPath(folder, name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+        return PathExists(SystemPath(JoinPath(folder, name)));
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/hresult_log.h"
 #include "common/image_decoder.h"
 
 using Microsoft::WRL::ComPtr;
@@ -61,7 +62,10 @@ bool ShellThumbnail(const std::wstring& path, int size, LoadedImage& out) {
     out = LoadedImage{};
     if (size < 1) return false;
     ComPtr<IShellItemImageFactory> factory;
-    if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&factory)))) return false;
+    if (!LogIfFailed(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&factory)),
+                     L"SHCreateItemFromParsingName")) {
+        return false;
+    }
     BitmapOwner image;
     if (FAILED(factory->GetImage(SIZE{size, size}, SIIGBF_THUMBNAILONLY, &image.bitmap)) || !image.bitmap) {
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/app_identity.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/menu_rules.h"
 
@@ -10,9 +11,6 @@ namespace {
 
 constexpr COLORREF kStatusText = RGB(96, 96, 96);
 constexpr COLORREF kSeparatorLine = RGB(229, 229, 229);
-constexpr const wchar_t* kVersionText = L"Версия 1.0.0.64";
-constexpr int kBuildNumber = 64;
-constexpr const wchar_t* kBuildDate = L" · 24.10.2026 00:11";
 
 }  // namespace
 
@@ -87,8 +85,8 @@ void StatusLine::Paint() {
         GetWindowRect(updateButton_, &button);
         MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&button), 2);
         wchar_t build[64];
-        swprintf(build, 64, L" · сборка %d", kBuildNumber);
-        std::wstring version = std::wstring(kVersionText) + build + kBuildDate;
+        swprintf(build, 64, L" · сборка %d · ", kBuildNumber);
+        std::wstring version = std::wstring(L"Версия ") + kVersion + build + kBuildDate;
         SIZE extent{};
         GetTextExtentPoint32W(dc, version.c_str(), static_cast<int>(version.size()), &extent);
         int right = button.left - 12;

@@ -1,5 +1,7 @@
 #include "main-program/browser/thumb_cache.h"
 
+#include "common/file_checks.h"
+#include "common/file_read.h"
 #include "common/handles.h"
 
 #include <shlobj.h>
@@ -63,7 +65,7 @@ ThumbCache::FileIdentity IdentityOfPath(const std::wstring& path) {
 // closes it: it is renamed out of the way first. When something holds it open without delete
 // sharing it cannot be renamed or deleted, and is emptied instead.
 void DeleteOrEmpty(const std::wstring& path) {
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (!PathExists(path)) return;
     static std::atomic<unsigned> serial{0};
     wchar_t suffix[64];
     swprintf(suffix, 64, L".gone-%lu-%u", GetCurrentProcessId(), serial.fetch_add(1));
@@ -72,31 +74,11 @@ void DeleteOrEmpty(const std::wstring& path) {
         DeleteFileW(aside.c_str());
         return;
     }
-    if (DeleteFileW(path.c_str()) && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    if (DeleteFileW(path.c_str()) && !PathExists(path)) return;
     FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool ReadExactly(HANDLE file, uint8_t* into, size_t count) {
-    while (count > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 24));
-        DWORD got = 0;
-        if (!ReadFile(file, into, chunk, &got, nullptr) || got == 0) return false;
-        into += got;
-        count -= got;
-    }
-    return true;
-}
-
-bool WriteExactly(HANDLE file, const uint8_t* from, size_t count) {
-    while (count > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 24));
-        DWORD put = 0;
-        if (!WriteFile(file, from, chunk, &put, nullptr) || put == 0) return false;
-        from += put;
-        count -= put;
-    }
-    return true;
 }
 
 // The picture's pixels as 32bpp premultiplied BGRA, converting when the bitmap is in another format.

@@ -1,5 +1,8 @@
 #include "main-program/file-operations/recycle_bin.h"
 
+#include "common/file_checks.h"
+#include "common/hresult_log.h"
+
 #include <windows.h>
 #include <shellapi.h>
 #include <shobjidl.h>
@@ -13,26 +16,29 @@ namespace {
 
 constexpr DWORD kSilentUndoFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
 
-bool FileGone(const std::wstring& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
+bool FileGone(const std::wstring& path) { return !PathExists(path); }
 
 enum class Outcome { Done, Failed, NotImplemented };
 
 Outcome DeleteWithFileOperation(const std::wstring& path) {
     ComPtr<IFileOperation> op;
     HRESULT hr = CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&op));
-    if (FAILED(hr)) return hr == E_NOTIMPL ? Outcome::NotImplemented : Outcome::Failed;
+    if (!LogIfFailed(hr, L"CoCreateInstance(FileOperation)")) return hr == E_NOTIMPL ? Outcome::NotImplemented : Outcome::Failed;
     hr = op->SetOperationFlags(kSilentUndoFlags);
     if (hr == E_NOTIMPL) return Outcome::NotImplemented;
     if (FAILED(hr)) return Outcome::Failed;
     ComPtr<IShellItem> item;
-    if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&item)))) return Outcome::Failed;
+    if (!LogIfFailed(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&item)),
+                     L"SHCreateItemFromParsingName")) {
+        return Outcome::Failed;
+    }
     hr = op->DeleteItem(item.Get(), nullptr);
     if (hr == E_NOTIMPL) return Outcome::NotImplemented;
     if (FAILED(hr)) return Outcome::Failed;
     hr = op->PerformOperations();
     if (hr == E_NOTIMPL) return Outcome::NotImplemented;
     BOOL aborted = FALSE;
-    if (FAILED(hr) || FAILED(op->GetAnyOperationsAborted(&aborted)) || aborted) return Outcome::Failed;
+    if (!LogIfFailed(hr, L"IFileOperation::PerformOperations") || FAILED(op->GetAnyOperationsAborted(&aborted)) || aborted) return Outcome::Failed;
     return FileGone(path) ? Outcome::Done : Outcome::Failed;
 }
 

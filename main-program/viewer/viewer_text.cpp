@@ -1,5 +1,7 @@
 #include "main-program/viewer/viewer_text.h"
 
+#include "common/app_identity.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

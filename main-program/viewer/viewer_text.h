@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr const wchar_t* kProgramName = L"ZAV Glimra";
-
 // "b.jpg  [2/3] — ZAV Glimra"; the position appears once the list holds at least two pictures.
 std::wstring ViewerTitle(const std::wstring& fileName, bool listBuilt, size_t position, size_t count);
 // "2/3  b.jpg" once the list is built and non-empty, else just the name.

@@ -5,12 +5,16 @@
 
 #include <memory>
 
-#include "common/exe_path.h"
+#include "common/app_identity.h"
+#include "common/companion_launch.h"
+#include "common/dpi.h"
 #include "common/foreground.h"
-#include "common/icon_font.h"
+#include "common/hresult_log.h"
 #include "common/path_text.h"
 #include "common/settings.h"
 #include "common/text_format.h"
+#include "common/toolbar_table.h"
+#include "common/window_placement.h"
 #include "main-program/file-operations/recycle_bin.h"
 #include "main-program/viewer/decode_queue.h"
 #include "main-program/viewer/folder_list.h"
@@ -20,31 +24,23 @@ namespace {
 
 constexpr UINT kCursorHideDelayMs = 1500;
 constexpr const wchar_t* kOpenFailedText = L"Не удалось открыть файл:\n";
-constexpr const wchar_t* kEditorMissingText = L"Не найден ZAV-Retusa.exe.\nОн должен лежать в одной папке с программой.";
 constexpr const wchar_t* kDeleteQuestion = L"Удалить файл в корзину?\n\n";
 
-struct ToolbarEntry {
-    int id;  // 0 = separator
-    const wchar_t* label;
-    wchar_t glyph;
-    bool enabled;
-};
-
 // Print, move, copy and properties arrive with their dialogs; until then they are shown disabled.
-constexpr ToolbarEntry kToolbar[] = {
-    {kCmdBrowser, L"Проводник", 0xE8B7, true},
-    {0, nullptr, 0, false},
-    {kCmdZoomIn, L"Увеличить", 0xE8A3, true},
-    {kCmdZoomOut, L"Уменьшить", 0xE71F, true},
-    {0, nullptr, 0, false},
-    {kCmdEdit, L"Редактировать", 0xE70F, true},
-    {kCmdPrint, L"Печать", 0xE749, false},
-    {0, nullptr, 0, false},
-    {kCmdMove, L"Переместить", 0xE8DE, false},
-    {kCmdCopy, L"Копировать", 0xE8C8, false},
-    {kCmdDelete, L"Удалить", 0xE74D, true},
-    {0, nullptr, 0, false},
-    {kCmdProperties, L"Свойства", 0xE946, false},
+constexpr ToolbarButtonSpec kToolbar[] = {
+    {0xE8B7, kCmdBrowser, L"Проводник", true},
+    {},
+    {0xE8A3, kCmdZoomIn, L"Увеличить", true},
+    {0xE71F, kCmdZoomOut, L"Уменьшить", true},
+    {},
+    {0xE70F, kCmdEdit, L"Редактировать", true},
+    {0xE749, kCmdPrint, L"Печать", false},
+    {},
+    {0xE8DE, kCmdMove, L"Переместить", false},
+    {0xE8C8, kCmdCopy, L"Копировать", false},
+    {0xE74D, kCmdDelete, L"Удалить", true},
+    {},
+    {0xE946, kCmdProperties, L"Свойства", false},
 };
 
 constexpr UINT kViewerClassStyle = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -117,7 +113,7 @@ bool ViewerWindow::Create(const std::wstring& path) {
         int y = CW_USEDEFAULT;
         if (s.ViewX != CW_USEDEFAULT && s.ViewY != CW_USEDEFAULT) {
             RECT r{s.ViewX, s.ViewY, s.ViewX + w, s.ViewY + h};
-            if (MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) {
+            if (PlacementOnSomeMonitor(r)) {
                 x = s.ViewX;
                 y = s.ViewY;
                 placementSaved_ = true;
@@ -133,13 +129,13 @@ void ViewerWindow::Show() {
     if (windowed_) {
         const int show = GetSettings().ViewMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         if (placementSaved_) {
-            // The saved rectangle is what GetWindowPlacement gave: work-area coordinates, which
+            // The saved rectangle is what GetWindowPlacement gave: workspace coordinates, which
             // only SetWindowPlacement reads the same way (moving to them as screen coordinates
             // would shift the window by a taskbar at the top or left on every start).
-            WINDOWPLACEMENT wp{sizeof(wp)};
-            wp.showCmd = static_cast<UINT>(show);
-            wp.rcNormalPosition = savedNormal_;
-            if (SetWindowPlacement(hwnd_, &wp)) {
+            SavedPlacement placement;
+            placement.normal = savedNormal_;
+            placement.maximized = GetSettings().ViewMax;
+            if (ApplyPlacement(hwnd_, placement)) {
                 SetForegroundWindow(hwnd_);
                 return;
             }
@@ -335,27 +331,7 @@ void ViewerWindow::CreateToolbar() {
     SendMessageW(toolbar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
     SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
 
-    int size = MulDiv(20, static_cast<int>(Dpi()), 96);
-    images_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 9, 0);
-    COLORREF colour = GetSysColor(COLOR_BTNTEXT);
-    std::vector<TBBUTTON> buttons;
-    int image = 0;
-    for (const ToolbarEntry& e : kToolbar) {
-        TBBUTTON b{};
-        if (e.id == 0) {
-            b.fsStyle = BTNS_SEP;
-        } else {
-            AddIconGlyph(images_, e.glyph, size, colour);
-            b.iBitmap = image++;
-            b.idCommand = e.id;
-            b.fsState = e.enabled ? TBSTATE_ENABLED : 0;
-            b.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
-            b.iString = reinterpret_cast<INT_PTR>(e.label);
-        }
-        buttons.push_back(b);
-    }
-    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
-    SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+    images_ = AddToolbarButtons(toolbar_, kToolbar, ScaleForDpi(20, WindowDpi(hwnd_)));
 }
 
 void ViewerWindow::Layout() {
@@ -722,22 +698,15 @@ void ViewerWindow::BringBackToFront() {
     if (markedFullscreen_) MarkFullscreen(true);
 }
 
-void ViewerWindow::LaunchEditor() {
-    std::wstring editor = GetExeFolder() + L"\\ZAV-Retusa.exe";
-    if (GetFileAttributesW(editor.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        MessageBoxW(hwnd_, kEditorMissingText, kProgramName, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    std::wstring parameters = L"\"" + currentPath_ + L"\"";
-    ShellExecuteW(hwnd_, L"open", editor.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
-}
+void ViewerWindow::LaunchEditor() { LaunchCompanion(hwnd_, Companion::PictureEditor, currentPath_); }
 
 void ViewerWindow::MarkFullscreen(bool mark) {
     if (windowed_) return;
     if (!taskbarReady_) {
         if (!mark) return;
-        if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_))) ||
-            FAILED(taskbar_->HrInit())) {
+        if (!LogIfFailed(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar_)),
+                         L"CoCreateInstance(TaskbarList)") ||
+            !LogIfFailed(taskbar_->HrInit(), L"ITaskbarList::HrInit")) {
             taskbar_.Reset();
         }
         taskbarReady_ = true;
@@ -754,16 +723,14 @@ ViewerWindow::After ViewerWindow::Close() {
 void ViewerWindow::OnDestroy() {
     Settings& s = GetSettings();
     if (windowed_) {
-        WINDOWPLACEMENT wp{sizeof(wp)};
-        // The normal rectangle is in work-area coordinates; Show gives it back the same way. A
+        // The normal rectangle is in workspace coordinates; Show gives it back the same way. A
         // window closed while minimised comes back maximised when it was maximised before.
-        if (GetWindowPlacement(hwnd_, &wp)) {
-            s.ViewMax = wp.showCmd == SW_SHOWMAXIMIZED ||
-                        (wp.showCmd == SW_SHOWMINIMIZED && (wp.flags & WPF_RESTORETOMAXIMIZED) != 0);
-            s.ViewX = wp.rcNormalPosition.left;
-            s.ViewY = wp.rcNormalPosition.top;
-            s.ViewW = wp.rcNormalPosition.right - wp.rcNormalPosition.left;
-            s.ViewH = wp.rcNormalPosition.bottom - wp.rcNormalPosition.top;
+        if (SavedPlacement placement; ReadPlacement(hwnd_, placement)) {
+            s.ViewMax = placement.maximized;
+            s.ViewX = placement.normal.left;
+            s.ViewY = placement.normal.top;
+            s.ViewW = placement.normal.right - placement.normal.left;
+            s.ViewH = placement.normal.bottom - placement.normal.top;
         }
         s.Save();
     }

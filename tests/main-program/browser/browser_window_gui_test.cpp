@@ -167,8 +167,8 @@ TEST_F(BrowserWindowTest, OpensOnTheFolderWithRowsAddressTitleAndStatus) {
     EXPECT_EQ(Address(), dir_.path());
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"..", L"Отпуск", L"img2.jpg", L"img10.jpg", L"notes.txt"}));
     EXPECT_EQ(FocusedName(), L"img2.jpg");
-    for (int id : {kTreeId, kListId, kStatusId, kToolbarId, kAddressId, kLeftSplitterId, kRightSplitterId,
-                   kPreviewId, kDriveBarId}) {
+    for (int id : std::initializer_list<int>{kFolderTreeId, kListId, kStatusId, kToolbarId, kAddressId,
+                                             kLeftSplitterId, kRightSplitterId, kPreviewId, kDriveBarId}) {
         EXPECT_NE(GetDlgItem(b.Window(), id), nullptr) << id;
     }
     EXPECT_EQ(Status(0).substr(0, 28), L"Папок: 1    Файлов: 3    0.0");
