@@ -79,8 +79,6 @@ void DeleteOrEmpty(const std::wstring& path) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-}
-
 // The picture's pixels as 32bpp premultiplied BGRA, converting when the bitmap is in another format.
 bool ReadPremultiplied(const LoadedImage& picture, UINT& width, UINT& height, std::vector<uint8_t>& pixels) {
     if (!picture.bitmap) return false;
