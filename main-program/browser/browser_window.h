@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/task_pool.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
 #include "main-program/browser/preview_pane.h"
 #include "main-program/browser/refresh_merge.h"
-#include "main-program/browser/task_pool.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_slots.h"
 #include "main-program/browser/watch_debounce.h"
