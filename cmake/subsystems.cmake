@@ -9,8 +9,8 @@
 
 set(ZAV_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
 
-# Makes <root>/<path> a link to the source file or folder <path>; sets ZAV_INCLUDE_LINKS to OFF
-# in the caller's caller when the file system refuses.
+# Makes <root>/<path> a link to the source file or folder <path>; turns ZAV_INCLUDE_LINKS off
+# (in the cache) when the file system refuses.
 function(_zav_link root path)
   set(link ${root}/${path})
   if(IS_SYMLINK ${link})
