@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/window_base.h"
+#include "common/task_pool.h"
 #include "common/view_mode.h"
+#include "common/window_base.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
@@ -19,7 +20,6 @@
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/splitter.h"
 #include "main-program/browser/status_line.h"
-#include "main-program/browser/task_pool.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_slots.h"
 #include "main-program/browser/watch_debounce.h"

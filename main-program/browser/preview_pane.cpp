@@ -7,8 +7,8 @@
 #include "common/log.h"
 #include "common/path_text.h"
 #include "common/settings.h"
+#include "common/task_pool.h"
 #include "main-program/browser/list_items.h"
-#include "main-program/browser/task_pool.h"
 
 namespace {
 

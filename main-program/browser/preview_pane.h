@@ -9,10 +9,10 @@
 // counter; a queued job whose number is no longer the newest does nothing, a job that does start
 // waits 40 ms and checks again, and a result is shown only when it belongs to the pool's current
 // generation (the folder has not changed) and to the path previewed now.
+#include "common/image_view.h"
 #include "common/loaded_image.h"
 #include "common/window_base.h"
 #include "main-program/browser/list_item.h"
-#include "main-program/viewer/image_view.h"
 
 #include <windows.h>
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/gif_animation.h"
+#include "common/image_view.h"
 #include "common/window_base.h"
 #include "main-program/viewer/image_cache.h"
 #include "main-program/viewer/image_loader.h"
-#include "main-program/viewer/image_view.h"
 
 inline constexpr UINT WM_VIEWER_BUILD_LIST = WM_APP + 2;
 inline constexpr UINT WM_VIEWER_MARK_FULLSCREEN = WM_APP + 3;

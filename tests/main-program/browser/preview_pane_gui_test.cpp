@@ -18,7 +18,7 @@
 
 #include "common/com_init.h"
 #include "common/log.h"
-#include "main-program/browser/task_pool.h"
+#include "common/task_pool.h"
 #include "tests/support/child_run.h"
 #include "tests/support/test_paths.h"
 

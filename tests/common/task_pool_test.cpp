@@ -1,4 +1,4 @@
-#include "main-program/browser/task_pool.h"
+#include "common/task_pool.h"
 
 #include <windows.h>
 #include <objbase.h>

@@ -3,7 +3,7 @@
 // zoom, pan and interpolation. Used by the viewer's drawing window and the browser's preview
 // pane, always on the thread that owns the window.
 #include "common/loaded_image.h"
-#include "main-program/viewer/view_geometry.h"
+#include "common/view_geometry.h"
 
 #include <windows.h>
 #include <d2d1_1.h>

@@ -1,5 +1,5 @@
 // ImageView drawing into a real window on the virtual desktop, checked by reading the screen back.
-#include "main-program/viewer/image_view.h"
+#include "common/image_view.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

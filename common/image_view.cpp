@@ -1,4 +1,4 @@
-#include "main-program/viewer/image_view.h"
+#include "common/image_view.h"
 
 #include <algorithm>
 #include <utility>

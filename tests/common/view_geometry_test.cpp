@@ -1,4 +1,4 @@
-#include "main-program/viewer/view_geometry.h"
+#include "common/view_geometry.h"
 
 #include <gtest/gtest.h>
 
