@@ -2,10 +2,10 @@
 
 #include "common/image_decoder.h"
 
-ComInit::ComInit(DWORD model) : hr_(CoInitializeEx(nullptr, model)) {}
+ScopedComInit::~ScopedComInit() { reset(); }
 
-ComInit::~ComInit() {
+void ScopedComInit::reset() {
     // The factory is a COM object of this apartment: it must go before the apartment does.
     ReleaseWicFactory();
-    if (SUCCEEDED(hr_)) CoUninitialize();
+    com_.reset();
 }

@@ -15,6 +15,7 @@
 #include "common/exe_path.h"
 #include "common/icon_font.h"
 #include "common/path_text.h"
+#include "common/posted_payload.h"
 #include "common/settings.h"
 #include "common/text_format.h"
 #include "main-program/browser/address_path.h"
@@ -75,10 +76,9 @@ std::wstring ClassOf(HWND hwnd) {
 }
 
 std::wstring PicturesFolder() {
-    PWSTR path = nullptr;
+    ScopedCoTaskMem<wchar_t> path;
     std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path))) result = path;
-    CoTaskMemFree(path);
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, path.put())) && path) result = path.get();
     return result;
 }
 
@@ -192,14 +192,9 @@ int BrowserWindow::MessageLoop() {
 }
 
 int RunBrowser(const std::wstring& folder, const std::wstring& selectPath) {
-    OleInitialize(nullptr);
-    int code = 1;
-    {
-        BrowserWindow browser;
-        if (browser.Create(folder, selectPath)) code = browser.MessageLoop();
-    }
-    OleUninitialize();
-    return code;
+    ScopedOleInit ole;
+    BrowserWindow browser;
+    return browser.Create(folder, selectPath) ? browser.MessageLoop() : 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,9 +239,7 @@ LRESULT CALLBACK BrowserWindow::SplitterProc(HWND hwnd, UINT msg, WPARAM wParam,
             GetClientRect(hwnd, &rc);
             FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
             RECT line{rc.right / 2, rc.top, rc.right / 2 + 1, rc.bottom};
-            HBRUSH brush = CreateSolidBrush(kSplitterLine);
-            FillRect(dc, &line, brush);
-            DeleteObject(brush);
+            FillRect(dc, &line, ScopedBrush(CreateSolidBrush(kSplitterLine)).get());
             EndPaint(hwnd, &ps);
             return 0;
         }
@@ -386,8 +379,8 @@ void BrowserWindow::CreateChildren() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     NONCLIENTMETRICSW ncm{sizeof(ncm)};
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0);
-    uiFont_ = CreateFontIndirectW(&ncm.lfMessageFont);
-    addressBrush_ = CreateSolidBrush(kAddressFill);
+    uiFont_.reset(CreateFontIndirectW(&ncm.lfMessageFont));
+    addressBrush_.reset(CreateSolidBrush(kAddressFill));
     auto id = [](int v) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(v)); };
 
     CreateToolbar();
@@ -404,7 +397,7 @@ void BrowserWindow::CreateChildren() {
 
     address_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 16,
                                hwnd_, id(kAddressId), instance, nullptr);
-    SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
+    SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_.get()), FALSE);
     SetWindowSubclass(address_, &BrowserWindow::AddressProc, 1, reinterpret_cast<DWORD_PTR>(this));
 
     tree_.Create(hwnd_, kTreeId, DpiOf(hwnd_));
@@ -443,9 +436,9 @@ void BrowserWindow::CreateToolbar() {
     SendMessageW(toolbar_, TB_SETINDENT, 8, 0);
 
     int size = MulDiv(20, static_cast<int>(DpiOf(hwnd_)), 96);
-    toolbarImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 6, 0);
+    toolbarImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 6, 0));
     COLORREF colour = GetSysColor(COLOR_BTNTEXT);
-    auto addGlyph = [&](wchar_t glyph) { return AddIconGlyph(toolbarImages_, glyph, size, colour); };
+    auto addGlyph = [&](wchar_t glyph) { return AddIconGlyph(toolbarImages_.get(), glyph, size, colour); };
     std::vector<TBBUTTON> buttons;
     for (const ToolbarButton& b : kToolbarButtons) {
         TBBUTTON tb{};
@@ -461,17 +454,16 @@ void BrowserWindow::CreateToolbar() {
         buttons.push_back(tb);
     }
     addGlyph(kSpareGlyph);
-    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
+    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_.get()));
     SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
 }
 
 void BrowserWindow::BuildDriveBar() {
     while (SendMessageW(driveBar_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(driveBar_, TB_DELETEBUTTON, 0, 0);
     drives_.clear();
-    if (driveImages_) ImageList_Destroy(driveImages_);
     int size = MulDiv(16, static_cast<int>(DpiOf(hwnd_)), 96);
-    driveImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4);
-    SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_));
+    driveImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4));
+    SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_.get()));
 
     wchar_t buffer[512] = {};
     DWORD n = GetLogicalDriveStringsW(511, buffer);
@@ -487,8 +479,7 @@ void BrowserWindow::BuildDriveBar() {
         SHFILEINFOW info{};
         int image = -1;
         if (SHGetFileInfoW(drives_[i].c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) && info.hIcon) {
-            image = ImageList_AddIcon(driveImages_, info.hIcon);
-            DestroyIcon(info.hIcon);
+            image = ImageList_AddIcon(driveImages_.get(), ScopedIcon(info.hIcon).get());
         }
         std::wstring label = drives_[i];
         if (!label.empty() && label.back() == L'\\') label.pop_back();
@@ -558,7 +549,7 @@ void BrowserWindow::Layout() {
                                         0, 0, 10, 10, status_,
                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDM_CHECK_UPDATES)),
                                         GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(updateButton_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
+        SendMessageW(updateButton_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_.get()), FALSE);
         EnableWindow(updateButton_, !IsCommandNotYetAvailable(IDM_CHECK_UPDATES));
     }
     place(updateButton_, l.updateButton);
@@ -587,19 +578,15 @@ void BrowserWindow::Paint() {
     // The rounded frame around the address edit, and the line under the band, where the last
     // layout put them.
     const LayoutBox& frame = addressFrame_;
-    HBRUSH fill = CreateSolidBrush(kAddressFill);
-    HPEN outline = CreatePen(PS_SOLID, 1, kAddressOutline);
-    HGDIOBJ oldBrush = SelectObject(dc, fill);
-    HGDIOBJ oldPen = SelectObject(dc, outline);
-    RoundRect(dc, frame.x, frame.y, frame.right(), frame.bottom(), 10, 10);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(fill);
-    DeleteObject(outline);
+    {
+        ScopedBrush fill(CreateSolidBrush(kAddressFill));
+        ScopedPen outline(CreatePen(PS_SOLID, 1, kAddressOutline));
+        ScopedSelectObject selectedBrush(dc, fill.get());
+        ScopedSelectObject selectedPen(dc, outline.get());
+        RoundRect(dc, frame.x, frame.y, frame.right(), frame.bottom(), 10, 10);
+    }
     RECT line{separatorLine_.x, separatorLine_.y, separatorLine_.right(), separatorLine_.bottom()};
-    HBRUSH lineBrush = CreateSolidBrush(kSeparatorLine);
-    FillRect(dc, &line, lineBrush);
-    DeleteObject(lineBrush);
+    FillRect(dc, &line, ScopedBrush(CreateSolidBrush(kSeparatorLine)).get());
     EndPaint(hwnd_, &ps);
 }
 
@@ -610,10 +597,8 @@ void BrowserWindow::PaintStatus(HWND status) {
     GetClientRect(status, &rc);
     FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
     RECT top{0, 0, rc.right, 1};
-    HBRUSH lineBrush = CreateSolidBrush(kSeparatorLine);
-    FillRect(dc, &top, lineBrush);
-    DeleteObject(lineBrush);
-    HGDIOBJ oldFont = SelectObject(dc, uiFont_);
+    FillRect(dc, &top, ScopedBrush(CreateSolidBrush(kSeparatorLine)).get());
+    ScopedSelectObject selectedFont(dc, uiFont_.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kStatusText);
     int w = rc.right;
@@ -640,7 +625,7 @@ void BrowserWindow::PaintStatus(HWND status) {
     box(16, std::max(16, w * 30 / 100 - 12), summary_, DT_LEFT);
     box(w * 30 / 100, w * 55 / 100 - 12, description_, DT_LEFT);
     box(w * 55 / 100, nameRight, focusedName_, DT_LEFT);
-    SelectObject(dc, oldFont);
+    selectedFont.reset();
     EndPaint(status, &ps);
 }
 
@@ -665,7 +650,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLOREDIT:
             if (reinterpret_cast<HWND>(lParam) == address_) {
                 SetBkColor(reinterpret_cast<HDC>(wParam), kAddressFill);
-                return reinterpret_cast<LRESULT>(addressBrush_);
+                return reinterpret_cast<LRESULT>(addressBrush_.get());
             }
             break;
         case WM_NOTIFY:
@@ -705,21 +690,18 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             Layout();
             return 0;
         }
-        case WM_BROWSER_SHOW_FILE: {
-            std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
+        case WM_VIEWER_CLOSED: {
+            std::unique_ptr<std::wstring> path = TakeOwned<std::wstring>(lParam);
             OnShowFile(path ? *path : std::wstring());
             return 0;
         }
         case WM_BROWSER_THUMB_READY: {
-            std::unique_ptr<ThumbResult> result(reinterpret_cast<ThumbResult*>(lParam));
-            if (result) {
-                OnThumbReady(*result);
-                if (result->bitmap) DeleteObject(result->bitmap);
-            }
+            std::unique_ptr<ThumbResult> result = TakeOwned<ThumbResult>(lParam);
+            if (result) OnThumbReady(*result);
             return 0;
         }
         case WM_BROWSER_INFO_READY: {
-            std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(lParam));
+            std::unique_ptr<InfoResult> result = TakeOwned<InfoResult>(lParam);
             if (result) OnInfoReady(*result);
             return 0;
         }
@@ -743,7 +725,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnFolderChanged();
             return 0;
         case WM_BROWSER_REFRESH_READY: {
-            std::unique_ptr<FolderReading> reading(reinterpret_cast<FolderReading*>(lParam));
+            std::unique_ptr<FolderReading> reading = TakeOwned<FolderReading>(lParam);
             if (reading) OnRefreshReady(*reading);
             return 0;
         }
@@ -797,32 +779,14 @@ void BrowserWindow::OnDestroy() {
     watcher_.Stop();
     thumbPool_->Stop();
     previewPool_->Stop();
-    PreviewPane::DrainResults(hwnd_);
+    DrainOwned<PreviewResult>(hwnd_, WM_BROWSER_PREVIEW_READY);
     if (pane_) pane_->View().ReleaseDevice();
-    MSG msg;
     // A viewer closed together with the browser has posted its last path; nobody will show it.
-    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_SHOW_FILE, WM_BROWSER_SHOW_FILE, PM_REMOVE)) {
-        std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(msg.lParam));
-    }
-    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_INFO_READY, WM_BROWSER_INFO_READY, PM_REMOVE)) {
-        std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(msg.lParam));
-    }
-    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_THUMB_READY, WM_BROWSER_THUMB_READY, PM_REMOVE)) {
-        std::unique_ptr<ThumbResult> result(reinterpret_cast<ThumbResult*>(msg.lParam));
-        if (result && result->bitmap) DeleteObject(result->bitmap);
-    }
-    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_REFRESH_READY, WM_BROWSER_REFRESH_READY, PM_REMOVE)) {
-        std::unique_ptr<FolderReading> reading(reinterpret_cast<FolderReading*>(msg.lParam));
-    }
-    if (thumbImages_) ImageList_Destroy(thumbImages_);
-    thumbImages_ = nullptr;
-    if (uiFont_) DeleteObject(uiFont_);
-    if (addressBrush_) DeleteObject(addressBrush_);
-    if (toolbarImages_) ImageList_Destroy(toolbarImages_);
-    if (driveImages_) ImageList_Destroy(driveImages_);
-    if (smallImages_) ImageList_Destroy(smallImages_);
-    uiFont_ = nullptr;
-    addressBrush_ = nullptr;
-    toolbarImages_ = driveImages_ = smallImages_ = nullptr;
+    DrainOwned<std::wstring>(hwnd_, WM_VIEWER_CLOSED);
+    DrainOwned<InfoResult>(hwnd_, WM_BROWSER_INFO_READY);
+    DrainOwned<ThumbResult>(hwnd_, WM_BROWSER_THUMB_READY);
+    DrainOwned<FolderReading>(hwnd_, WM_BROWSER_REFRESH_READY);
+    // The fonts, brush and image lists stay until the object goes: the child windows that use
+    // them are destroyed after this message.
     PostQuitMessage(0);
 }

@@ -9,6 +9,7 @@
 // waits 40 ms and checks again, and a result is shown only when it belongs to the pool's current
 // generation (the folder has not changed) and to the path previewed now.
 #include "common/loaded_image.h"
+#include "main-program/app_messages.h"
 #include "main-program/browser/list_item.h"
 #include "main-program/viewer/image_view.h"
 
@@ -23,9 +24,8 @@
 
 class TaskPool;
 
-// Posted by a preview job to the receiving window; lParam is a PreviewResult* that the receiver
-// owns (the job frees it itself when the post fails).
-inline constexpr UINT WM_BROWSER_PREVIEW_READY = WM_APP + 30;
+// A preview job posts its PreviewResult with WM_BROWSER_PREVIEW_READY (main-program/app_messages.h)
+// through PostOwned: the receiver owns it, the job frees it itself when the post fails.
 
 // Texts the pane shows in place of a picture.
 inline constexpr const wchar_t* kPreviewNotPicture = L"Не изображение";
@@ -107,9 +107,6 @@ public:
     void RequestPreview(const std::wstring& path);
     // Navigation: no picture, no text, no previewed path.
     void Clear();
-
-    // Frees the results still queued for a window that is going away; returns how many.
-    static size_t DrainResults(HWND receiver, UINT message = WM_BROWSER_PREVIEW_READY);
 
     ImageView& View() { return view_; }
     const ImageView& View() const { return view_; }

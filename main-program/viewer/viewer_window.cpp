@@ -9,6 +9,7 @@
 #include "common/foreground.h"
 #include "common/icon_font.h"
 #include "common/path_text.h"
+#include "common/posted_payload.h"
 #include "common/settings.h"
 #include "common/text_format.h"
 #include "main-program/file-operations/recycle_bin.h"
@@ -78,7 +79,6 @@ ViewerWindow::ViewerWindow(HWND owner, bool standalone, std::wstring* returnPath
 
 ViewerWindow::~ViewerWindow() {
     loader_.Stop();
-    if (images_) ImageList_Destroy(images_);
 }
 
 bool ViewerWindow::Create(const std::wstring& path) {
@@ -223,7 +223,7 @@ LRESULT ViewerWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_VIEWER_DECODED: {
-            std::unique_ptr<DecodeResult> result(reinterpret_cast<DecodeResult*>(lParam));
+            std::unique_ptr<DecodeResult> result = TakeOwned<DecodeResult>(lParam);
             if (result) OnDecoded(*result);
             return 0;
         }
@@ -368,7 +368,7 @@ void ViewerWindow::CreateToolbar() {
     SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
 
     int size = MulDiv(20, static_cast<int>(WindowDpi(hwnd_)), 96);
-    images_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 9, 0);
+    images_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 9, 0));
     COLORREF colour = GetSysColor(COLOR_BTNTEXT);
     std::vector<TBBUTTON> buttons;
     int image = 0;
@@ -377,7 +377,7 @@ void ViewerWindow::CreateToolbar() {
         if (e.id == 0) {
             b.fsStyle = BTNS_SEP;
         } else {
-            AddIconGlyph(images_, e.glyph, size, colour);
+            AddIconGlyph(images_.get(), e.glyph, size, colour);
             b.iBitmap = image++;
             b.idCommand = e.id;
             b.fsState = e.enabled ? TBSTATE_ENABLED : 0;
@@ -386,7 +386,7 @@ void ViewerWindow::CreateToolbar() {
         }
         buttons.push_back(b);
     }
-    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_.get()));
     SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
 }
 
@@ -806,19 +806,15 @@ void ViewerWindow::OnDestroy() {
     KillTimer(hwnd_, kAnimationTimer);
     KillTimer(hwnd_, kCursorTimer);
     loader_.Stop();
-    if (images_) {
-        ImageList_Destroy(images_);
-        images_ = nullptr;
-    }
-    DrainDecodeResults(hwnd_);
+    images_.reset();
+    DrainOwned<DecodeResult>(hwnd_, WM_VIEWER_DECODED);
     view_.ReleaseDevice();
     if (cursorHidden_) {
         ShowCursor(TRUE);
         cursorHidden_ = false;
     }
     if (owner_) {
-        auto last = std::make_unique<std::wstring>(currentPath_);
-        if (PostMessageW(owner_, WM_VIEWER_CLOSED, 0, reinterpret_cast<LPARAM>(last.get()))) last.release();
+        PostOwned(owner_, WM_VIEWER_CLOSED, std::make_unique<std::wstring>(currentPath_));
         SetForegroundWindow(owner_);
     } else if (standalone_) {
         PostQuitMessage(0);

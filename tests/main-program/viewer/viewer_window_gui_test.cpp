@@ -102,7 +102,7 @@ protected:
         return PumpUntil([&] { return ColourNear(ScreenPixel(viewer_->Canvas(), at.x, at.y), colour); }, timeoutMs);
     }
 
-    ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     TempFolder dir_;
     std::unique_ptr<ViewerWindow> viewer_;
 };
