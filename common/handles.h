@@ -17,8 +17,9 @@
 //   ScopedFindHandle    FindFirstFile searches (FindClose)
 //   ScopedFont, ScopedBrush, ScopedPen, ScopedBitmap, ScopedRegion   GDI objects (DeleteObject)
 //   ScopedMemoryDC      CreateCompatibleDC (DeleteDC)
-//   ScopedWindowDC      GetDC of a window (ReleaseDC)
-//   ScopedSelectObject  an object selected into a DC; the one it replaced is put back
+//   ScopedWindowDC      GetDC of a window (ReleaseDC); context() is the window
+//   ScopedSelectObject  an object selected into a DC; get() is the one it replaced, put back
+//                       at the end; context() is the DC
 //   ScopedImageList     image lists (ImageList_Destroy)
 //   ScopedMenu          menus not attached to a window (DestroyMenu)
 //   ScopedIcon          icons the program created or extracted (DestroyIcon)
@@ -70,61 +71,28 @@ private:
 
 namespace handle_traits {
 
-struct Kernel {
-    using Handle = HANDLE;
-    static bool IsValid(HANDLE h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) noexcept { CloseHandle(h); }
-};
-
-struct Find {
-    using Handle = HANDLE;
-    static bool IsValid(HANDLE h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) noexcept { FindClose(h); }
-};
-
+// What counts as "no handle": null, and for kernel and search handles INVALID_HANDLE_VALUE too.
 template <class H>
-struct GdiObject {
+struct NullIsEmpty {
     using Handle = H;
     static bool IsValid(H h) noexcept { return h != nullptr; }
-    static void Close(H h) noexcept { DeleteObject(h); }
+};
+struct NullOrInvalidIsEmpty {
+    using Handle = HANDLE;
+    static bool IsValid(HANDLE h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 };
 
-struct MemoryDC {
-    using Handle = HDC;
-    static bool IsValid(HDC h) noexcept { return h != nullptr; }
-    static void Close(HDC h) noexcept { DeleteDC(h); }
-};
-
-struct ImageList {
-    using Handle = HIMAGELIST;
-    static bool IsValid(HIMAGELIST h) noexcept { return h != nullptr; }
-    static void Close(HIMAGELIST h) noexcept { ImageList_Destroy(h); }
-};
-
-struct Menu {
-    using Handle = HMENU;
-    static bool IsValid(HMENU h) noexcept { return h != nullptr; }
-    static void Close(HMENU h) noexcept { DestroyMenu(h); }
-};
-
-struct Icon {
-    using Handle = HICON;
-    static bool IsValid(HICON h) noexcept { return h != nullptr; }
-    static void Close(HICON h) noexcept { DestroyIcon(h); }
-};
-
-struct RegKey {
-    using Handle = HKEY;
-    static bool IsValid(HKEY h) noexcept { return h != nullptr; }
-    static void Close(HKEY h) noexcept { RegCloseKey(h); }
-};
-
+struct Kernel : NullOrInvalidIsEmpty { static void Close(HANDLE h) noexcept { CloseHandle(h); } };
+struct Find : NullOrInvalidIsEmpty { static void Close(HANDLE h) noexcept { FindClose(h); } };
+template <class H>
+struct GdiObject : NullIsEmpty<H> { static void Close(H h) noexcept { DeleteObject(h); } };
+struct MemoryDC : NullIsEmpty<HDC> { static void Close(HDC h) noexcept { DeleteDC(h); } };
+struct ImageList : NullIsEmpty<HIMAGELIST> { static void Close(HIMAGELIST h) noexcept { ImageList_Destroy(h); } };
+struct Menu : NullIsEmpty<HMENU> { static void Close(HMENU h) noexcept { DestroyMenu(h); } };
+struct Icon : NullIsEmpty<HICON> { static void Close(HICON h) noexcept { DestroyIcon(h); } };
+struct RegKey : NullIsEmpty<HKEY> { static void Close(HKEY h) noexcept { RegCloseKey(h); } };
 template <class T>
-struct CoTaskMem {
-    using Handle = T*;
-    static bool IsValid(T* p) noexcept { return p != nullptr; }
-    static void Close(T* p) noexcept { CoTaskMemFree(p); }
-};
+struct CoTaskMem : NullIsEmpty<T*> { static void Close(T* p) noexcept { CoTaskMemFree(p); } };
 
 }  // namespace handle_traits
 
@@ -145,105 +113,101 @@ using ScopedRegKey = ScopedOwner<handle_traits::RegKey>;
 template <class T>
 using ScopedCoTaskMem = ScopedOwner<handle_traits::CoTaskMem<T>>;
 
-// The device context of a window's client area (GetDC), given back with ReleaseDC.
-class ScopedWindowDC {
+// The owner of a handle that is given back to where it came from (a window, a DC): the traits
+// have Context, Handle and Close(context, handle). A null handle is "none".
+template <class Traits>
+class ScopedOwnerIn {
+public:
+    using Context = typename Traits::Context;
+    using Handle = typename Traits::Handle;
+
+    ScopedOwnerIn() noexcept = default;
+    ScopedOwnerIn(Context context, Handle handle) noexcept : context_(context), handle_(handle) {}
+    ~ScopedOwnerIn() { reset(); }
+    ScopedOwnerIn(ScopedOwnerIn&& other) noexcept
+        : context_(std::exchange(other.context_, Context{})), handle_(other.release()) {}
+    ScopedOwnerIn& operator=(ScopedOwnerIn&& other) noexcept {
+        if (this != &other) {
+            reset();
+            context_ = std::exchange(other.context_, Context{});
+            handle_ = other.release();
+        }
+        return *this;
+    }
+    ScopedOwnerIn(const ScopedOwnerIn&) = delete;
+    ScopedOwnerIn& operator=(const ScopedOwnerIn&) = delete;
+
+    Handle get() const noexcept { return handle_; }
+    Context context() const noexcept { return context_; }
+    // The caller gives the handle back itself (to context()).
+    Handle release() noexcept { return std::exchange(handle_, Handle{}); }
+    // Gives the handle back now (to hold another, assign a new owner).
+    void reset() noexcept {
+        if (handle_) Traits::Close(context_, handle_);
+        handle_ = Handle{};
+    }
+    explicit operator bool() const noexcept { return handle_ != Handle{}; }
+
+private:
+    Context context_{};
+    Handle handle_{};
+};
+
+namespace handle_traits {
+struct WindowDC {
+    using Context = HWND;
+    using Handle = HDC;
+    static void Close(HWND window, HDC dc) noexcept { ReleaseDC(window, dc); }
+};
+struct Selection {
+    using Context = HDC;
+    using Handle = HGDIOBJ;  // the object the selection replaced
+    static void Close(HDC dc, HGDIOBJ previous) noexcept { SelectObject(dc, previous); }
+};
+}  // namespace handle_traits
+
+// The device context of a window's client area (GetDC; a null window: the screen), given back
+// with ReleaseDC.
+class ScopedWindowDC : public ScopedOwnerIn<handle_traits::WindowDC> {
 public:
     ScopedWindowDC() noexcept = default;
-    // window null: the screen.
-    explicit ScopedWindowDC(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
-    ~ScopedWindowDC() { reset(); }
-    ScopedWindowDC(ScopedWindowDC&& other) noexcept
-        : window_(std::exchange(other.window_, nullptr)), dc_(other.release()) {}
-    ScopedWindowDC& operator=(ScopedWindowDC&& other) noexcept {
-        if (this != &other) {
-            reset();
-            window_ = std::exchange(other.window_, nullptr);
-            dc_ = other.release();
-        }
-        return *this;
-    }
-    ScopedWindowDC(const ScopedWindowDC&) = delete;
-    ScopedWindowDC& operator=(const ScopedWindowDC&) = delete;
-
-    HDC get() const noexcept { return dc_; }
-    HWND window() const noexcept { return window_; }
-    // The caller gives the DC back itself (ReleaseDC with window()).
-    HDC release() noexcept { return std::exchange(dc_, nullptr); }
-    // Gives the DC back now (to take another, assign a new owner).
-    void reset() noexcept {
-        if (dc_) ReleaseDC(window_, dc_);
-        dc_ = nullptr;
-        window_ = nullptr;
-    }
-    explicit operator bool() const noexcept { return dc_ != nullptr; }
-
-private:
-    HWND window_ = nullptr;
-    HDC dc_ = nullptr;
+    explicit ScopedWindowDC(HWND window) noexcept : ScopedOwnerIn(window, GetDC(window)) {}
 };
 
-// An object selected into a DC for a scope: the object it replaced goes back in at the end.
-// The selected object stays owned by its own owner, which must outlive this one.
-class ScopedSelectObject {
+// An object selected into a DC for a scope: get() is the object it replaced, which goes back in
+// at the end. The selected object stays owned by its own owner, which must outlive this one.
+class ScopedSelectObject : public ScopedOwnerIn<handle_traits::Selection> {
 public:
     ScopedSelectObject() noexcept = default;
-    ScopedSelectObject(HDC dc, HGDIOBJ object) noexcept
-        : dc_(dc), previous_(dc && object ? SelectObject(dc, object) : nullptr) {
-        if (previous_ == HGDI_ERROR) previous_ = nullptr;
-        if (!previous_) dc_ = nullptr;
-    }
-    ~ScopedSelectObject() { reset(); }
-    ScopedSelectObject(ScopedSelectObject&& other) noexcept
-        : dc_(std::exchange(other.dc_, nullptr)), previous_(other.release()) {}
-    ScopedSelectObject& operator=(ScopedSelectObject&& other) noexcept {
-        if (this != &other) {
-            reset();
-            dc_ = std::exchange(other.dc_, nullptr);
-            previous_ = other.release();
-        }
-        return *this;
-    }
-    ScopedSelectObject(const ScopedSelectObject&) = delete;
-    ScopedSelectObject& operator=(const ScopedSelectObject&) = delete;
-
-    // The object the selection replaced (what goes back in).
-    HGDIOBJ get() const noexcept { return previous_; }
-    // Leaves the selection as it is; the caller puts the returned object back itself.
-    HGDIOBJ release() noexcept {
-        dc_ = nullptr;
-        return std::exchange(previous_, nullptr);
-    }
-    // Puts the replaced object back now.
-    void reset() noexcept {
-        if (dc_ && previous_) SelectObject(dc_, previous_);
-        dc_ = nullptr;
-        previous_ = nullptr;
-    }
-    explicit operator bool() const noexcept { return previous_ != nullptr; }
+    ScopedSelectObject(HDC dc, HGDIOBJ object) noexcept : ScopedOwnerIn(dc, Select(dc, object)) {}
 
 private:
-    HDC dc_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
+    static HGDIOBJ Select(HDC dc, HGDIOBJ object) noexcept {
+        HGDIOBJ previous = dc && object ? SelectObject(dc, object) : nullptr;
+        return previous == HGDI_ERROR ? nullptr : previous;
+    }
 };
 
-// COM on the calling thread for a scope. Initialising again on a thread that already has COM in
-// the same model succeeds (S_FALSE) and is balanced as well; a refused model (RPC_E_CHANGED_MODE)
-// holds nothing.
-class ScopedCoInitialize {
+// COM or OLE on the calling thread for a scope, uninitialised at its end when the initialisation
+// succeeded. Initialising again on a thread that already has COM in the same model succeeds
+// (S_FALSE) and is balanced as well; a refused model (RPC_E_CHANGED_MODE) holds nothing.
+template <class Traits>
+class ScopedInitialisation {
 public:
-    explicit ScopedCoInitialize(DWORD model) noexcept : hr_(CoInitializeEx(nullptr, model)) {}
-    ~ScopedCoInitialize() { reset(); }
-    ScopedCoInitialize(ScopedCoInitialize&& other) noexcept : hr_(std::exchange(other.hr_, E_FAIL)) {}
-    ScopedCoInitialize& operator=(ScopedCoInitialize&&) = delete;
-    ScopedCoInitialize(const ScopedCoInitialize&) = delete;
-    ScopedCoInitialize& operator=(const ScopedCoInitialize&) = delete;
+    explicit ScopedInitialisation(HRESULT hr) noexcept : hr_(hr) {}
+    ~ScopedInitialisation() { reset(); }
+    ScopedInitialisation(ScopedInitialisation&& other) noexcept : hr_(std::exchange(other.hr_, E_FAIL)) {}
+    ScopedInitialisation& operator=(ScopedInitialisation&&) = delete;
+    ScopedInitialisation(const ScopedInitialisation&) = delete;
+    ScopedInitialisation& operator=(const ScopedInitialisation&) = delete;
 
+    // The answer of the initialisation.
     HRESULT get() const noexcept { return hr_; }
-    // COM stays initialised past the scope (the thread uninitialises it itself).
+    // Stays initialised past the scope (the thread uninitialises itself).
     HRESULT release() noexcept { return std::exchange(hr_, E_FAIL); }
-    // Uninitialises now when the constructor initialised.
+    // Uninitialises now when the initialisation succeeded.
     void reset() noexcept {
-        if (SUCCEEDED(std::exchange(hr_, E_FAIL))) CoUninitialize();
+        if (SUCCEEDED(std::exchange(hr_, E_FAIL))) Traits::Uninitialise();
     }
     explicit operator bool() const noexcept { return SUCCEEDED(hr_); }
 
@@ -251,23 +215,19 @@ private:
     HRESULT hr_;
 };
 
-// OLE on the calling thread (single-threaded apartment) for a scope: drag and drop, the clipboard.
-class ScopedOleInit {
+namespace handle_traits {
+struct Com { static void Uninitialise() noexcept { CoUninitialize(); } };
+struct Ole { static void Uninitialise() noexcept { OleUninitialize(); } };
+}  // namespace handle_traits
+
+// COM on the calling thread in the given model (COINIT_*).
+class ScopedCoInitialize : public ScopedInitialisation<handle_traits::Com> {
 public:
-    ScopedOleInit() noexcept : hr_(OleInitialize(nullptr)) {}
-    ~ScopedOleInit() { reset(); }
-    ScopedOleInit(ScopedOleInit&& other) noexcept : hr_(std::exchange(other.hr_, E_FAIL)) {}
-    ScopedOleInit& operator=(ScopedOleInit&&) = delete;
-    ScopedOleInit(const ScopedOleInit&) = delete;
-    ScopedOleInit& operator=(const ScopedOleInit&) = delete;
+    explicit ScopedCoInitialize(DWORD model) noexcept : ScopedInitialisation(CoInitializeEx(nullptr, model)) {}
+};
 
-    HRESULT get() const noexcept { return hr_; }
-    HRESULT release() noexcept { return std::exchange(hr_, E_FAIL); }
-    void reset() noexcept {
-        if (SUCCEEDED(std::exchange(hr_, E_FAIL))) OleUninitialize();
-    }
-    explicit operator bool() const noexcept { return SUCCEEDED(hr_); }
-
-private:
-    HRESULT hr_;
+// OLE on the calling thread (a single-threaded apartment): drag and drop, the clipboard.
+class ScopedOleInit : public ScopedInitialisation<handle_traits::Ole> {
+public:
+    ScopedOleInit() noexcept : ScopedInitialisation(OleInitialize(nullptr)) {}
 };

@@ -230,7 +230,7 @@ TEST(ScopedWindowDC, GivesTheWindowsDeviceContextBack) {
         ScopedWindowDC owner(window);
         ASSERT_TRUE(owner);
         dc = owner.get();
-        EXPECT_EQ(owner.window(), window);
+        EXPECT_EQ(owner.context(), window);
         EXPECT_EQ(WindowFromDC(dc), window);
         ScopedWindowDC moved(std::move(owner));
         EXPECT_FALSE(owner);

@@ -980,10 +980,15 @@ TEST_F(BrowserWindowTest, AViewersLastPathStillQueuedAtCloseIsFreed) {
 // Every result a worker can post to the browser, still queued when the window goes, is freed
 // with everything it owns (a tile's bitmap too).
 TEST_F(BrowserWindowTest, EveryKindOfResultStillQueuedAtCloseIsFreed) {
+    // Posts the payload the way a worker does and watches its block.
+    auto post = [](HWND window, UINT message, auto payload) {
+        g_watched = payload.get();
+        return PostOwned(window, message, std::move(payload));
+    };
     HBITMAP tile = nullptr;
     struct Case {
         const char* kind;
-        std::function<bool(HWND)> post;  // posts one payload and watches it
+        std::function<bool(HWND)> post;
     };
     const std::vector<Case> cases = {
         {"thumbnail tile",
@@ -991,32 +996,16 @@ TEST_F(BrowserWindowTest, EveryKindOfResultStillQueuedAtCloseIsFreed) {
              auto result = std::make_unique<ThumbResult>();
              result->bitmap.reset(CreateBitmap(16, 16, 1, 32, nullptr));
              tile = result->bitmap.get();
-             g_watched = result.get();
-             return PostOwned(window, WM_BROWSER_THUMB_READY, std::move(result));
+             return post(window, WM_BROWSER_THUMB_READY, std::move(result));
          }},
         {"picture information",
-         [&](HWND window) {
-             auto result = std::make_unique<InfoResult>();
-             g_watched = result.get();
-             return PostOwned(window, WM_BROWSER_INFO_READY, std::move(result));
-         }},
+         [&](HWND window) { return post(window, WM_BROWSER_INFO_READY, std::make_unique<InfoResult>()); }},
         {"refresh reading",
-         [&](HWND window) {
-             auto reading = std::make_unique<FolderReading>();
-             g_watched = reading.get();
-             return PostOwned(window, WM_BROWSER_REFRESH_READY, std::move(reading));
-         }},
-        {"preview",
-         [&](HWND window) {
-             auto preview = std::make_unique<PreviewResult>();
-             g_watched = preview.get();
-             return PostOwned(window, WM_BROWSER_PREVIEW_READY, std::move(preview));
-         }},
+         [&](HWND window) { return post(window, WM_BROWSER_REFRESH_READY, std::make_unique<FolderReading>()); }},
+        {"preview", [&](HWND window) { return post(window, WM_BROWSER_PREVIEW_READY, std::make_unique<PreviewResult>()); }},
         {"viewer's last path",
          [&](HWND window) {
-             auto path = std::make_unique<std::wstring>(dir_ / L"img2.jpg");
-             g_watched = path.get();
-             return PostOwned(window, WM_VIEWER_CLOSED, std::move(path));
+             return post(window, WM_VIEWER_CLOSED, std::make_unique<std::wstring>(dir_ / L"img2.jpg"));
          }},
     };
     for (const Case& c : cases) {
