@@ -3,7 +3,7 @@
 // goes out of scope, is moved, never copied, and speaks one vocabulary:
 //
 //   get()          the handle (still owned)
-//   reset(h = {})  frees the handle held now and takes h
+//   reset(h = {})  frees the handle held now and takes h (given the same handle, keeps it)
 //   release()      gives the handle up without freeing it; the owner is empty afterwards
 //   put()          frees the handle held now and answers its address, for functions that
 //                  return a new handle through an out-parameter

@@ -34,8 +34,8 @@ inline constexpr UINT WM_BROWSER_SPLITTER_MOVED = WM_APP + 33;
 inline constexpr UINT WM_BROWSER_REFOCUS_LIST = WM_APP + 34;
 // Browser -> itself after a rename: reload and restore the selection. No payload.
 inline constexpr UINT WM_BROWSER_RESTORE_SELECTION = WM_APP + 35;
-// Browser -> itself after a repaint of the list: the status line, preview and queued requests.
-// No payload.
+// Browser -> itself when the list paints rows or its selection changes, at most one queued:
+// preview the focused row and ask for the information of the rows on screen. No payload.
 inline constexpr UINT WM_BROWSER_TICK = WM_APP + 36;
 // Browser -> itself after a view change: select the remembered name. No payload.
 inline constexpr UINT WM_BROWSER_SELECT_NAME = WM_APP + 37;
