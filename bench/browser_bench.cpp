@@ -101,7 +101,7 @@ void Report(const std::string& name, std::vector<double> ms) {
 
 int wmain(int argc, wchar_t** argv) {
     int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
-    ComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ScopedComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     Settings& s = GetSettings();
     s.WinW = 1200;
     s.WinH = 800;

@@ -103,8 +103,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring folder = argv[1];
     const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
     // The viewer's loader threads decode in the multithreaded apartment.
-    ComInit com(COINIT_MULTITHREADED);
-    if (!com.ok() || !GetWicFactory()) {
+    ScopedComInit com(COINIT_MULTITHREADED);
+    if (!com || !GetWicFactory()) {
         std::printf("no imaging factory\n");
         return 1;
     }

@@ -128,7 +128,7 @@ int RunOnWorkers(size_t count, int workers, Work work) {
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
-            ComInit com(COINIT_MULTITHREADED);
+            ScopedComInit com(COINIT_MULTITHREADED);
             for (size_t i = next++; i < count; i = next++) {
                 if (work(i)) ++done;
             }
@@ -179,7 +179,7 @@ void MeasureKind(const char* kind, const std::vector<Job>& allJobs, ThumbCache& 
                 if (!MakeThumbnailTile({jobs[i].path, tileSize, jobs[i].stamp, jobs[i].size}, &cache, tile)) {
                     return false;
                 }
-                TileBitmap bitmap = TileToBitmap(tile);  // what the worker hands to the list
+                ScopedBitmap bitmap = TileToBitmap(tile);  // what the worker hands to the list
                 return static_cast<bool>(bitmap);
             });
             char what[32];
@@ -198,7 +198,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring root = argv[1];
     const int workers = argc > 2 ? std::max(1, _wtoi(argv[2])) : 1;
-    ComInit com(COINIT_MULTITHREADED);
+    ScopedComInit com(COINIT_MULTITHREADED);
 
     struct Kind {
         const char* name;

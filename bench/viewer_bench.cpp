@@ -309,7 +309,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     std::wstring folder = argv[1];
-    ComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ScopedComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     std::vector<std::wstring> names = BuildFolderList(folder, false);

@@ -1,39 +1,21 @@
 #include "common/child_process.h"
 
-
 #include <atomic>
 #include <cwchar>
 #include <vector>
+
+#include "common/handles.h"
 
 namespace {
 
 std::atomic<unsigned> g_pipeCounter{0};
 constexpr DWORD kPipeBuffer = 64 * 1024;
 
-// A scoped kernel handle that closes whatever valid value it holds.
-class OwnedHandle {
-public:
-    OwnedHandle() = default;
-    explicit OwnedHandle(HANDLE h) : h_(h) {}
-    ~OwnedHandle() { reset(); }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    HANDLE get() const { return h_; }
-    void reset(HANDLE h = nullptr) {
-        if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-        h_ = h;
-    }
-    explicit operator bool() const { return h_ && h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_ = nullptr;
-};
-
 // One pipe from the child: our end reads with overlapped I/O so that one thread can wait on both
 // pipes and the deadline at once.
 struct PipeReader {
-    OwnedHandle ours;
-    OwnedHandle event;
+    ScopedHandle ours;
+    ScopedHandle event;
     OVERLAPPED overlapped{};
     std::vector<char> buffer = std::vector<char>(kPipeBuffer);
     bool pending = false;
@@ -94,7 +76,7 @@ struct PipeReader {
 };
 
 // Makes a pipe whose reading end is ours (overlapped) and whose writing end the child inherits.
-bool MakePipe(PipeReader& reader, OwnedHandle& childEnd) {
+bool MakePipe(PipeReader& reader, ScopedHandle& childEnd) {
     wchar_t name[128];
     swprintf(name, 128, L"\\\\.\\pipe\\zav-child-%lu-%u-%lu", GetCurrentProcessId(), ++g_pipeCounter,
              GetTickCount());
@@ -122,14 +104,14 @@ ChildRunResult RunChildProcess(const std::wstring& program, const std::wstring& 
 
     PipeReader out;
     PipeReader err;
-    OwnedHandle outChild;
-    OwnedHandle errChild;
+    ScopedHandle outChild;
+    ScopedHandle errChild;
     out.into = &result.output;
     err.into = &result.errors;
     out.limit = err.limit = options.maxOutput;
     out.truncated = err.truncated = &result.truncated;
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    OwnedHandle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+    ScopedHandle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!MakePipe(out, outChild) || !MakePipe(err, errChild) || !nul) {
         result.startError = GetLastError();
@@ -161,7 +143,7 @@ ChildRunResult RunChildProcess(const std::wstring& program, const std::wstring& 
     writable.push_back(L'\0');
 
     // The job ends the child's own children with it at the deadline.
-    OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+    ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
     if (job) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -180,8 +162,8 @@ ChildRunResult RunChildProcess(const std::wstring& program, const std::wstring& 
         return result;
     }
     result.started = true;
-    OwnedHandle processHandle(process.hProcess);
-    OwnedHandle thread(process.hThread);
+    ScopedHandle processHandle(process.hProcess);
+    ScopedHandle thread(process.hThread);
     const bool inJob = job && AssignProcessToJobObject(job.get(), process.hProcess);
     ResumeThread(process.hThread);
     // Our copies of the child's ends close now: the pipes end when the child's copies close.

@@ -3,10 +3,12 @@
 #include "common/hresult_log.h"
 #include "common/image_decoder.h"
 
-ComInit::ComInit(DWORD model) : hr_(CoInitializeEx(nullptr, model)) { LogIfFailed(hr_, L"CoInitializeEx"); }
+ScopedComInit::ScopedComInit(DWORD model) : com_(model) { LogIfFailed(com_.get(), L"CoInitializeEx"); }
 
-ComInit::~ComInit() {
+ScopedComInit::~ScopedComInit() { reset(); }
+
+void ScopedComInit::reset() {
     // The factory is a COM object of this apartment: it must go before the apartment does.
     ReleaseWicFactory();
-    if (SUCCEEDED(hr_)) CoUninitialize();
+    com_.reset();
 }

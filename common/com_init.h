@@ -1,15 +1,21 @@
 #pragma once
-#include <objbase.h>
+// COM for the lifetime of a scope on a thread that may decode pictures: the thread's imaging
+// factory is released before COM goes away. Same vocabulary as the owners of common/handles.h.
+#include "common/handles.h"
 
-// COM for the lifetime of a scope. Releases the thread's imaging factory before COM goes away.
-class ComInit {
+class ScopedComInit {
 public:
-    explicit ComInit(DWORD model);
-    ~ComInit();
-    ComInit(const ComInit&) = delete;
-    ComInit& operator=(const ComInit&) = delete;
-    bool ok() const { return SUCCEEDED(hr_); }
+    explicit ScopedComInit(DWORD model);
+    ~ScopedComInit();
+    ScopedComInit(const ScopedComInit&) = delete;
+    ScopedComInit& operator=(const ScopedComInit&) = delete;
+
+    // The answer of CoInitializeEx.
+    HRESULT get() const { return com_.get(); }
+    // Releases the imaging factory and uninitialises COM now (once).
+    void reset();
+    explicit operator bool() const { return static_cast<bool>(com_); }
 
 private:
-    HRESULT hr_;
+    ScopedCoInitialize com_;
 };

@@ -1,6 +1,7 @@
 #include "common/dialogs.h"
 
 #include "common/dpi.h"
+#include "common/handles.h"
 #include "common/hresult_log.h"
 
 #include <commctrl.h>
@@ -233,14 +234,11 @@ void PaintButton(HWND hwnd, HDC screen, DialogButtonState* state) {
         DialogButtonColorsFor(*state, IsWindowEnabled(hwnd) != FALSE, CurrentDialogButtonSystemColors());
     COLORREF face = GetSysColor(COLOR_BTNFACE);
 
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    if (!dc || !bitmap) {
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-        return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    ScopedBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
+    ScopedMemoryDC memory(CreateCompatibleDC(screen));
+    if (!memory || !bitmap) return;
+    ScopedSelectObject selectedBitmap(memory.get(), bitmap.get());
+    HDC dc = memory.get();
     FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
     DrawButtonBody(dc, rc, face, colors);
 
@@ -248,20 +246,15 @@ void PaintButton(HWND hwnd, HDC screen, DialogButtonState* state) {
     if (length > 0) {
         std::wstring text(static_cast<size_t>(length) + 1, L'\0');
         length = GetWindowTextW(hwnd, text.data(), length + 1);
-        HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-        HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+        ScopedSelectObject selectedFont(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, colors.text);
         RECT textRect = rc;
         if (state->pressed) OffsetRect(&textRect, 0, 1);
         DrawTextW(dc, text.data(), length, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-        if (oldFont) SelectObject(dc, oldFont);
     }
 
     BitBlt(screen, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "common/file_checks.h"
 #include "common/file_read.h"
+#include "common/handles.h"
 
 #include <atomic>
 #include <cwchar>
@@ -26,27 +27,27 @@ bool ReplaceFileSafely(const std::wstring& target, const std::function<bool(HAND
         return false;
     }
     std::wstring temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    ScopedHandle file;
+    for (int attempt = 0; attempt < 16 && !file; ++attempt) {
         temporary = TemporaryNameBeside(target);
-        file = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+        file.reset(CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file && GetLastError() != ERROR_FILE_EXISTS &&
             GetLastError() != ERROR_ALREADY_EXISTS) {
             return false;
         }
     }
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (!file) return false;
 
     DWORD error = ERROR_SUCCESS;
     SetLastError(ERROR_SUCCESS);
-    if (!write(file)) {
+    if (!write(file.get())) {
         error = GetLastError();
         if (error == ERROR_SUCCESS) error = ERROR_CANCELLED;
-    } else if (!FlushFileBuffers(file)) {
+    } else if (!FlushFileBuffers(file.get())) {
         error = GetLastError();
     }
-    CloseHandle(file);
+    file.reset();
     if (error == ERROR_SUCCESS) {
         const bool targetExists = PathExists(target);
         bool placed = false;

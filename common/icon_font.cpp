@@ -1,62 +1,11 @@
 #include "common/icon_font.h"
 
+#include "common/handles.h"
+
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// A memory device context with the objects it had when made put back before it goes.
-class MemoryDc {
-public:
-    MemoryDc() : dc_(CreateCompatibleDC(nullptr)) {}
-    ~MemoryDc() {
-        if (!dc_) return;
-        if (oldFont_) SelectObject(dc_, oldFont_);
-        if (oldBitmap_) SelectObject(dc_, oldBitmap_);
-        DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC get() const { return dc_; }
-    void Select(HFONT font) {
-        HGDIOBJ old = SelectObject(dc_, font);
-        if (!oldFont_) oldFont_ = old;
-    }
-    void Select(HBITMAP bitmap) {
-        HGDIOBJ old = SelectObject(dc_, bitmap);
-        if (!oldBitmap_) oldBitmap_ = old;
-    }
-
-private:
-    HDC dc_;
-    HGDIOBJ oldFont_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
-};
-
-// Owns a GDI object until released to the caller.
-template <class H>
-class GdiObject {
-public:
-    explicit GdiObject(H h = nullptr) : h_(h) {}
-    ~GdiObject() {
-        if (h_) DeleteObject(h_);
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    H get() const { return h_; }
-    H release() {
-        H h = h_;
-        h_ = nullptr;
-        return h;
-    }
-    void reset(H h) {
-        if (h_) DeleteObject(h_);
-        h_ = h;
-    }
-
-private:
-    H h_;
-};
 
 HFONT CreateIconFont(const wchar_t* face, int height) {
     return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
@@ -77,17 +26,16 @@ bool IconFontOverride(wchar_t (&face)[LF_FACESIZE]) {
 }
 
 HFONT KeepIfHasGlyph(HFONT font, wchar_t ch) {
-    if (font && HasGlyph(font, ch)) return font;
-    if (font) DeleteObject(font);
-    return nullptr;
+    ScopedFont owned(font);
+    return owned && HasGlyph(owned.get(), ch) ? owned.release() : nullptr;
 }
 
 }  // namespace
 
 bool HasGlyph(HFONT font, wchar_t ch) {
-    MemoryDc dc;
-    if (!dc.get() || !font) return false;
-    dc.Select(font);
+    ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+    if (!dc || !font) return false;
+    ScopedSelectObject selected(dc.get(), font);
     WORD index = 0xFFFF;
     if (GetGlyphIndicesW(dc.get(), &ch, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) return false;
     return index != 0xFFFF;
@@ -117,14 +65,14 @@ HBITMAP DrawIconGlyph(wchar_t ch, int size, COLORREF colour, wchar_t fallback) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    GdiObject<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap.get() || !bits) return nullptr;
+    ScopedBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap || !bits) return nullptr;
     const size_t pixelCount = static_cast<size_t>(size) * static_cast<size_t>(size);
     std::memset(bits, 0, pixelCount * 4);
 
-    GdiObject<HFONT> font(FindIconFont(ch, -(size - 3)));
+    ScopedFont font(FindIconFont(ch, -(size - 3)));
     wchar_t drawn = ch;
-    if (!font.get()) {
+    if (!font) {
         if (fallback == 0) return nullptr;
         // No icon font: a letter in the dialog font still tells the buttons apart.
         NONCLIENTMETRICSW metrics = {};
@@ -135,15 +83,15 @@ HBITMAP DrawIconGlyph(wchar_t ch, int size, COLORREF colour, wchar_t fallback) {
         logFont.lfWeight = 600;
         logFont.lfHeight = -(size - 5);
         font.reset(CreateFontIndirectW(&logFont));
-        if (!font.get()) return nullptr;
+        if (!font) return nullptr;
         drawn = fallback;
     }
 
     {
-        MemoryDc dc;
-        if (!dc.get()) return nullptr;
-        dc.Select(bitmap.get());
-        dc.Select(font.get());
+        ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+        if (!dc) return nullptr;
+        ScopedSelectObject selectedBitmap(dc.get(), bitmap.get());
+        ScopedSelectObject selectedFont(dc.get(), font.get());
         SetTextColor(dc.get(), RGB(255, 255, 255));
         SetBkMode(dc.get(), TRANSPARENT);
         RECT box = {0, 0, size, size};
@@ -169,11 +117,7 @@ HBITMAP DrawIconGlyph(wchar_t ch, int size, COLORREF colour, wchar_t fallback) {
 }
 
 int AddIconGlyph(HIMAGELIST list, wchar_t ch, int size, COLORREF colour) {
-    if (HBITMAP glyph = DrawIconGlyph(ch, size, colour, 0)) {
-        int index = ImageList_Add(list, glyph, nullptr);
-        DeleteObject(glyph);
-        return index;
-    }
+    if (ScopedBitmap glyph{DrawIconGlyph(ch, size, colour, 0)}) return ImageList_Add(list, glyph.get(), nullptr);
     // A black square whose every pixel is masked out.
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
@@ -182,10 +126,8 @@ int AddIconGlyph(HIMAGELIST list, wchar_t ch, int size, COLORREF colour) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP blank = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ScopedBitmap blank(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!blank) return -1;
     if (bits) ZeroMemory(bits, static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
-    int index = ImageList_AddMasked(list, blank, RGB(0, 0, 0));
-    DeleteObject(blank);
-    return index;
+    return ImageList_AddMasked(list, blank.get(), RGB(0, 0, 0));
 }

@@ -66,9 +66,9 @@ std::wstring LongPath(const std::wstring& path) {
     return path;
 }
 
-FileHandle OpenForReading(const std::wstring& path) {
-    return FileHandle(CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+ScopedHandle OpenForReading(const std::wstring& path) {
+    return ScopedHandle(CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 // Bytes of a file held in memory: the whole file, or the head of a large one.
@@ -109,9 +109,9 @@ struct OpenedPicture {
 // Reads the whole file into memory when its size is between 1 byte and 96 MiB; otherwise, or
 // when the read fails, leaves `out` empty (the decoder then reads from the file name).
 void ReadPictureBytes(const std::wstring& path, FileBytes& out) {
-    FileHandle file = OpenForReading(path);
+    ScopedHandle file = OpenForReading(path);
     LARGE_INTEGER size{};
-    if (file.valid() && GetFileSizeEx(file.get(), &size) && size.QuadPart >= 1 &&
+    if (file && GetFileSizeEx(file.get(), &size) && size.QuadPart >= 1 &&
         static_cast<uint64_t>(size.QuadPart) <= kMaxMemoryRead) {
         ReadWholeFile(file.get(), static_cast<uint64_t>(size.QuadPart), out);
     }
@@ -150,8 +150,8 @@ constexpr size_t kMaxJpegHead = 4194304;
 
 bool ReadJpegHead(const std::wstring& path, FileBytes& out) {
     out.clear();
-    FileHandle file = OpenForReading(path);
-    if (!file.valid()) return false;
+    ScopedHandle file = OpenForReading(path);
+    if (!file) return false;
     size_t capacity = kJpegHeadProbe;
     auto data = std::make_unique_for_overwrite<BYTE[]>(capacity);
     DWORD got = 0;
@@ -262,8 +262,8 @@ private:
     }
 
     void ReadHead() {
-        FileHandle file = OpenForReading(path_);
-        if (!file.valid()) return;
+        ScopedHandle file = OpenForReading(path_);
+        if (!file) return;
         FileBytes first;
         first.data = std::make_unique_for_overwrite<BYTE[]>(kExifProbeBytes);
         DWORD got = 0;
@@ -715,7 +715,7 @@ namespace {
 // The per-thread factory is held through a plain pointer on purpose: a thread_local object with a
 // destructor runs that destructor during the C runtime's thread teardown, which with the MinGW
 // runtime can happen after its thread storage is gone (seen as a crash at loader-thread exit).
-// Threads release the factory themselves (ReleaseWicFactory, via ComInit) before COM goes away.
+// Threads release the factory themselves (ReleaseWicFactory, via ScopedComInit) before COM goes away.
 thread_local IWICImagingFactory* t_factory = nullptr;
 }  // namespace
 

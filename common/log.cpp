@@ -73,8 +73,8 @@ void Log(const wchar_t* format, ...) {
     static std::mutex fileMutex;
 
     std::lock_guard<std::mutex> lock(fileMutex);
-    FileHandle file(OpenForAppend(path));
-    if (!file.valid()) return;
+    ScopedHandle file(OpenForAppend(path));
+    if (!file) return;
     DWORD written = 0;
     WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)), &written, nullptr);
 }

@@ -1,5 +1,7 @@
 #include "common/settings.h"
 
+#include "common/handles.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -7,22 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Owns an open registry key and closes it on every way out of Load and Save.
-class RegKey {
-public:
-    RegKey() = default;
-    ~RegKey() {
-        if (key_) RegCloseKey(key_);
-    }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    HKEY get() const { return key_; }
-    HKEY* out() { return &key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
 
 // A margin is stored as whole tenths of a millimetre so that every program reads the same
 // number back; the wrapper lets the value table tell it apart from ordinary doubles.
@@ -255,8 +241,8 @@ void ApplyCorrections(Settings& s, bool haveViewMode, bool showThumbnails) {
 }  // namespace
 
 void Settings::Load(const wchar_t* keyPath) {
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, key.out()) != ERROR_SUCCESS) return;
+    ScopedRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
 
     ForEachValue(*this, Reader{key.get()});
 
@@ -269,8 +255,8 @@ void Settings::Load(const wchar_t* keyPath) {
 }
 
 void Settings::Save(const wchar_t* keyPath) const {
-    RegKey key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.out(),
+    ScopedRegKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.put(),
                         nullptr) != ERROR_SUCCESS)
         return;
     ForEachValue(*this, Writer{key.get()});

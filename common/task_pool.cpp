@@ -83,9 +83,9 @@ size_t TaskPool::QueuedCount() const {
 }
 
 void TaskPool::WorkerLoop() {
-    // Jobs decode pictures through WIC, which needs COM on this thread; ComInit also releases the
+    // Jobs decode pictures through WIC, which needs COM on this thread; ScopedComInit also releases the
     // thread's imaging factory before COM goes away.
-    ComInit com(COINIT_MULTITHREADED);
+    ScopedComInit com(COINIT_MULTITHREADED);
     for (;;) {
         Entry entry;
         {

@@ -20,7 +20,7 @@ constexpr DWORD kComModel = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE;
 constexpr DWORD kFullPathBuffer = 1040;
 
 int RunSwitch(StartAction action) {
-    ComInit com(kComModel);
+    ScopedComInit com(kComModel);
     bool ok = false;
     switch (action) {
         case StartAction::Register: ok = RegisterApplication(); break;
@@ -64,8 +64,8 @@ int RunStandaloneViewer(const std::wstring& path) {
 
 int RunInterface(const std::wstring& argument) {
     GetSettings().Load();
-    ComInit com(kComModel);
-    if (!com.ok()) return 1;
+    ScopedComInit com(kComModel);
+    if (!com) return 1;
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES |
                                               ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);

@@ -22,8 +22,8 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
     GetSettings().Load();
-    ComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (!com.ok()) return 1;
+    ScopedComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (!com) return 1;
 
     WNDCLASSEXW wc{sizeof(wc)};
     wc.style = CS_HREDRAW | CS_VREDRAW;

@@ -1,6 +1,7 @@
 // ZAV Klipora's entry: for now an empty main window with the program's class and title.
 #include <windows.h>
-#include <objbase.h>
+
+#include "common/handles.h"
 
 #include "common/app_identity.h"
 
@@ -20,8 +21,8 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (FAILED(hr)) return 1;
+    ScopedCoInitialize com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (!com) return 1;
 
     WNDCLASSEXW wc{sizeof(wc)};
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -46,6 +47,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
             code = static_cast<int>(msg.wParam);
         }
     }
-    CoUninitialize();
     return code;
 }

@@ -305,12 +305,11 @@ void BrowserWindow::ApplyViewMode() {
     } else {
         ResetThumbnails();  // frees the tiles: other views never show them
     }
-    if (smallImages_) ImageList_Destroy(smallImages_);
     const UINT dpi = WindowDpi(hwnd_);
-    smallImages_ = ImageList_Create(ScaleForDpi(kSmallIconCellWidth, dpi), ScaleForDpi(kSmallIconCellHeight, dpi),
-                                    ILC_COLOR32 | ILC_MASK, 16, 32);
+    smallImages_.reset(ImageList_Create(ScaleForDpi(kSmallIconCellWidth, dpi), ScaleForDpi(kSmallIconCellHeight, dpi),
+                                        ILC_COLOR32 | ILC_MASK, 16, 32));
     iconCache_.clear();
-    ListView_SetImageList(list_, smallImages_, LVSIL_SMALL);
+    ListView_SetImageList(list_, smallImages_.get(), LVSIL_SMALL);
     for (ListItem& row : rows_) {
         row.thumbSlot = -1;
         row.thumbRequested = false;
@@ -331,16 +330,16 @@ void BrowserWindow::SetViewMode(ViewMode mode) {
 
 void BrowserWindow::FitNameColumnInListMode() {
     if (GetSettings().View() != ViewMode::List) return;
-    HDC dc = GetDC(list_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list_, WM_GETFONT, 0, 0)));
     int widest = 0;
-    for (const ListItem& row : rows_) {
-        SIZE size{};
-        GetTextExtentPoint32W(dc, row.name.c_str(), static_cast<int>(row.name.size()), &size);
-        widest = std::max<int>(widest, size.cx);
+    {
+        ScopedWindowDC dc(list_);
+        ScopedSelectObject font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(list_, WM_GETFONT, 0, 0)));
+        for (const ListItem& row : rows_) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc.get(), row.name.c_str(), static_cast<int>(row.name.size()), &size);
+            widest = std::max<int>(widest, size.cx);
+        }
     }
-    SelectObject(dc, old);
-    ReleaseDC(list_, dc);
     const UINT dpi = WindowDpi(hwnd_);
     int width = std::clamp(ScaleForDpi(22 + 30, dpi) + widest, ScaleForDpi(140, dpi), ScaleForDpi(460, dpi));
     ListView_SetColumnWidth(list_, 0, width);
@@ -356,7 +355,7 @@ int BrowserWindow::SmallIconIndex(const ListItem& row) {
     int iconSize = ScaleForDpi(kSmallIconSize, WindowDpi(hwnd_));
     int cellWidth = 0;
     int cellHeight = 0;
-    ImageList_GetIconSize(smallImages_, &cellWidth, &cellHeight);
+    ImageList_GetIconSize(smallImages_.get(), &cellWidth, &cellHeight);
     SHFILEINFOW info{};
     DWORD attributes = row.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     const wchar_t* name = row.isFolder ? L"folder" : row.name.c_str();
@@ -364,12 +363,11 @@ int BrowserWindow::SmallIconIndex(const ListItem& row) {
     if (!SHGetFileInfoW(name, attributes, &info, sizeof(info), flags) || !info.hIcon) {
         return -1;  // asked again next time
     }
+    ScopedIcon icon(info.hIcon);
     int index = -1;
-    if (HBITMAP cell = MakeIconCell(info.hIcon, cellWidth, cellHeight, iconSize)) {
-        index = ImageList_Add(smallImages_, cell, nullptr);
-        DeleteObject(cell);
+    if (ScopedBitmap cell{MakeIconCell(icon.get(), cellWidth, cellHeight, iconSize)}) {
+        index = ImageList_Add(smallImages_.get(), cell.get(), nullptr);
     }
-    DestroyIcon(info.hIcon);
     iconCache_.emplace_back(key, index);  // an icon the list refused stays without one
     return index;
 }
@@ -727,7 +725,7 @@ void BrowserWindow::OnContextMenu(POINT screen) {
     state.selectedCount = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
     state.clipboardHasFiles = IsClipboardFormatAvailable(CF_HDROP) != FALSE;
     state.hasCurrentFolder = !folder_.empty();
-    UniqueMenu menu = CreateContextMenu(BuildContextMenuEntries(state));
+    ScopedMenu menu = CreateContextMenu(BuildContextMenuEntries(state));
     if (!menu) return;
     if (screen.x == -1 && screen.y == -1) GetCursorPos(&screen);
     int command = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr);
@@ -771,13 +769,14 @@ void BrowserWindow::OpenFolderDialog() {
     bi.hwndOwner = hwnd_;
     bi.lpszTitle = kChooseFolderTitle;
     bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi);
+    ScopedCoTaskMem<void> pidl(SHBrowseForFolderW(&bi));
     if (!pidl) return;
     std::wstring folder;
-    PWSTR path = nullptr;
-    if (SUCCEEDED(SHGetNameFromIDList(pidl, SIGDN_FILESYSPATH, &path)) && path) folder = path;
-    CoTaskMemFree(path);
-    CoTaskMemFree(pidl);
+    ScopedCoTaskMem<wchar_t> path;
+    if (SUCCEEDED(SHGetNameFromIDList(static_cast<PCIDLIST_ABSOLUTE>(pidl.get()), SIGDN_FILESYSPATH, path.put())) &&
+        path) {
+        folder = path.get();
+    }
     if (folder.empty()) return;
     Navigate(folder, true);
     tree_.SyncTree(folder_);

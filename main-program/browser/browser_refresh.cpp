@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/posted_payload.h"
 #include "common/settings.h"
 #include "main-program/browser/browser_window.h"
 #include "main-program/browser/folder_reader.h"
@@ -78,11 +79,8 @@ void BrowserWindow::StartRefresh() {
         generation,
         [window, folder = folder_, hidden = s.ShowHiddenFiles, shown, column = s.SortColumn,
          ascending = s.SortAsc](uint64_t g) {
-            auto reading = std::make_unique<FolderReading>(
-                ReadFolderForRefresh(g, folder, hidden, *shown, column, ascending));
-            if (PostMessageW(window, WM_BROWSER_REFRESH_READY, 0, reinterpret_cast<LPARAM>(reading.get()))) {
-                reading.release();  // the window owns it now
-            }
+            PostOwned(window, WM_BROWSER_REFRESH_READY,
+                      std::make_unique<FolderReading>(ReadFolderForRefresh(g, folder, hidden, *shown, column, ascending)));
         },
         TaskPosition::Back);
 }

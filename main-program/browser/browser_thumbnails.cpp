@@ -8,6 +8,7 @@
 
 #include "common/app_identity.h"
 #include "common/image_decoder.h"
+#include "common/posted_payload.h"
 #include "common/settings.h"
 #include "common/text_format.h"
 #include "main-program/browser/browser_window.h"
@@ -43,13 +44,12 @@ void BrowserWindow::ResetThumbnails() {
     }
     if (thumbImages_) {
         ListView_SetImageList(list_, nullptr, LVSIL_NORMAL);
-        ImageList_Destroy(thumbImages_);
-        thumbImages_ = nullptr;
+        thumbImages_.reset();
     }
     if (GetSettings().View() != ViewMode::Thumbnails) return;  // other views hold no tiles at all
     int size = GetSettings().ThumbSize;
-    thumbImages_ = ImageList_Create(size, size, ILC_COLOR32, 0, 64);
-    ListView_SetImageList(list_, thumbImages_, LVSIL_NORMAL);
+    thumbImages_.reset(ImageList_Create(size, size, ILC_COLOR32, 0, 64));
+    ListView_SetImageList(list_, thumbImages_.get(), LVSIL_NORMAL);
 }
 
 bool BrowserWindow::AddThumbCell(HBITMAP bitmap) {
@@ -57,21 +57,21 @@ bool BrowserWindow::AddThumbCell(HBITMAP bitmap) {
     // width would add several cells (or none) and shift every later tile onto other rows. So
     // the tile is checked first, the add's answer is checked, and only then the caller records it.
     const int expected = static_cast<int>(slots_.Size());
-    const int size = CellSize(thumbImages_);
+    const int size = CellSize(thumbImages_.get());
     BITMAP info{};
     if (!bitmap || size <= 0 || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth != size ||
         (info.bmHeight < 0 ? -info.bmHeight : info.bmHeight) != size) {
         return false;
     }
     auto trim = [&] {
-        for (int count = ImageList_GetImageCount(thumbImages_); count > expected; --count) {
-            ImageList_Remove(thumbImages_, count - 1);
+        for (int count = ImageList_GetImageCount(thumbImages_.get()); count > expected; --count) {
+            ImageList_Remove(thumbImages_.get(), count - 1);
         }
     };
     trim();
-    if (ImageList_GetImageCount(thumbImages_) != expected) return false;
-    const int added = ImageList_Add(thumbImages_, bitmap, nullptr);
-    if (added != expected || ImageList_GetImageCount(thumbImages_) != expected + 1) {
+    if (ImageList_GetImageCount(thumbImages_.get()) != expected) return false;
+    const int added = ImageList_Add(thumbImages_.get(), bitmap, nullptr);
+    if (added != expected || ImageList_GetImageCount(thumbImages_.get()) != expected + 1) {
         trim();
         return false;
     }
@@ -80,7 +80,7 @@ bool BrowserWindow::AddThumbCell(HBITMAP bitmap) {
 
 int BrowserWindow::FolderTileCell() {
     if (slots_.FolderCell() >= 0 || !thumbImages_) return slots_.FolderCell();
-    TileBitmap tile = TileToBitmap(MakeFolderTile(GetSettings().ThumbSize));
+    ScopedBitmap tile = TileToBitmap(MakeFolderTile(GetSettings().ThumbSize));
     if (!tile || !AddThumbCell(tile.get())) return -1;
     slots_.SetFolderCell(slots_.AddReserved());
     return slots_.FolderCell();
@@ -92,7 +92,7 @@ int BrowserWindow::DocumentCardCell(const ListItem& row) {
         if (key == extension) return cell;
     }
     if (!thumbImages_) return -1;
-    TileBitmap tile = TileToBitmap(MakeDocumentCard(GetSettings().ThumbSize, extension));
+    ScopedBitmap tile = TileToBitmap(MakeDocumentCard(GetSettings().ThumbSize, extension));
     if (!tile || !AddThumbCell(tile.get())) return -1;
     int cell = slots_.AddReserved();
     cardCells_.emplace_back(extension, cell);
@@ -147,12 +147,8 @@ void BrowserWindow::RequestThumb(int index) {
             result->size = job.size;
             result->epoch = epoch;
             TilePixels tile;
-            if (producible && MakeThumbnailTile(job, cache, tile)) result->bitmap = TileToBitmap(tile).release();
-            if (PostMessageW(window, WM_BROWSER_THUMB_READY, 0, reinterpret_cast<LPARAM>(result.get()))) {
-                result.release();  // the window owns it and its bitmap now
-            } else if (result->bitmap) {
-                DeleteObject(result->bitmap);
-            }
+            if (producible && MakeThumbnailTile(job, cache, tile)) result->bitmap = TileToBitmap(tile);
+            PostOwned(window, WM_BROWSER_THUMB_READY, std::move(result));  // with its bitmap
         },
         TaskPosition::Back);
 }
@@ -199,15 +195,15 @@ void BrowserWindow::OnThumbReady(ThumbResult& result) {
     // its row asks again for the image list that is there now.
     if (result.generation != thumbPool_->Generation() || !thumbImages_) return;
     if (result.epoch != thumbEpoch_->load(std::memory_order_acquire)) return;
-    if (result.size != GetSettings().ThumbSize || result.size != CellSize(thumbImages_)) return;
+    if (result.size != GetSettings().ThumbSize || result.size != CellSize(thumbImages_.get())) return;
     int index = FindRowForResult(rows_, result.row, result.name);
     if (index < 0) return;
     ListItem& row = rows_[index];
     bool placed = false;
     if (result.bitmap) {
         if (std::optional<ThumbSlots::Placement> place = slots_.PlanTile(rows_, VisibleThumbRows())) {
-            bool taken = place->isNew ? AddThumbCell(result.bitmap)
-                                      : ImageList_Replace(thumbImages_, place->cell, result.bitmap, nullptr) != FALSE;
+            bool taken = place->isNew ? AddThumbCell(result.bitmap.get())
+                                      : ImageList_Replace(thumbImages_.get(), place->cell, result.bitmap.get(), nullptr) != FALSE;
             if (taken) {
                 slots_.CommitTile(*place, static_cast<size_t>(index), rows_);
                 placed = true;
@@ -260,9 +256,7 @@ void BrowserWindow::RequestInfo(int row) {
             result->text = picture.text;
             result->width = picture.width;
             result->height = picture.height;
-            if (PostMessageW(window, WM_BROWSER_INFO_READY, 0, reinterpret_cast<LPARAM>(result.get()))) {
-                result.release();  // the window owns it now
-            }
+            PostOwned(window, WM_BROWSER_INFO_READY, std::move(result));
         },
         TaskPosition::Back);
 }

@@ -16,6 +16,7 @@
 #include "common/dpi.h"
 #include "common/file_checks.h"
 #include "common/path_text.h"
+#include "common/posted_payload.h"
 #include "common/settings.h"
 #include "common/text_format.h"
 #include "common/toolbar_table.h"
@@ -57,10 +58,9 @@ std::wstring ClassOf(HWND hwnd) {
 }
 
 std::wstring PicturesFolder() {
-    PWSTR path = nullptr;
+    ScopedCoTaskMem<wchar_t> path;
     std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path))) result = path;
-    CoTaskMemFree(path);
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, path.put())) && path) result = path.get();
     return result;
 }
 
@@ -157,14 +157,9 @@ int BrowserWindow::MessageLoop() {
 }
 
 int RunBrowser(const std::wstring& folder, const std::wstring& selectPath) {
-    OleInitialize(nullptr);
-    int code = 1;
-    {
-        BrowserWindow browser;
-        if (browser.Create(folder, selectPath)) code = browser.MessageLoop();
-    }
-    OleUninitialize();
-    return code;
+    ScopedOleInit ole;
+    BrowserWindow browser;
+    return browser.Create(folder, selectPath) ? browser.MessageLoop() : 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,8 +256,8 @@ void BrowserWindow::CreateChildren() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     NONCLIENTMETRICSW ncm{sizeof(ncm)};
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0);
-    uiFont_ = CreateFontIndirectW(&ncm.lfMessageFont);
-    addressBrush_ = CreateSolidBrush(kAddressFill);
+    uiFont_.reset(CreateFontIndirectW(&ncm.lfMessageFont));
+    addressBrush_.reset(CreateSolidBrush(kAddressFill));
     auto id = [](int v) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(v)); };
 
     CreateToolbar();
@@ -279,7 +274,7 @@ void BrowserWindow::CreateChildren() {
 
     address_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 16,
                                hwnd_, id(kAddressId), instance, nullptr);
-    SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
+    SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_.get()), FALSE);
     SetWindowSubclass(address_, &BrowserWindow::AddressProc, 1, reinterpret_cast<DWORD_PTR>(this));
 
     tree_.Create(hwnd_, kFolderTreeId, Dpi());
@@ -301,7 +296,7 @@ void BrowserWindow::CreateChildren() {
     pane_->Create(hwnd_, kPreviewId,
                   [this] { SendMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDM_FULL_SCREEN, 0), 0); });
     preview_ = pane_->Handle();
-    statusLine_.Create(hwnd_, kStatusId, uiFont_);
+    statusLine_.Create(hwnd_, kStatusId, uiFont_.get());
 }
 
 void BrowserWindow::CreateToolbar() {
@@ -319,16 +314,15 @@ void BrowserWindow::CreateToolbar() {
 
     std::vector<ToolbarButtonSpec> buttons(std::begin(kToolbarButtons), std::end(kToolbarButtons));
     for (ToolbarButtonSpec& b : buttons) b.enabled = b.command && !IsCommandNotYetAvailable(b.command);
-    toolbarImages_ = AddToolbarButtons(toolbar_, buttons, ScaleForDpi(20, WindowDpi(hwnd_)), kSpareGlyphs);
+    toolbarImages_.reset(AddToolbarButtons(toolbar_, buttons, ScaleForDpi(20, WindowDpi(hwnd_)), kSpareGlyphs));
 }
 
 void BrowserWindow::BuildDriveBar() {
     while (SendMessageW(driveBar_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(driveBar_, TB_DELETEBUTTON, 0, 0);
     drives_.clear();
-    if (driveImages_) ImageList_Destroy(driveImages_);
     int size = ScaleForDpi(16, WindowDpi(hwnd_));
-    driveImages_ = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4);
-    SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_));
+    driveImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4));
+    SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_.get()));
 
     wchar_t buffer[512] = {};
     DWORD n = GetLogicalDriveStringsW(511, buffer);
@@ -344,8 +338,7 @@ void BrowserWindow::BuildDriveBar() {
         SHFILEINFOW info{};
         int image = -1;
         if (SHGetFileInfoW(drives_[i].c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) && info.hIcon) {
-            image = ImageList_AddIcon(driveImages_, info.hIcon);
-            DestroyIcon(info.hIcon);
+            image = ImageList_AddIcon(driveImages_.get(), ScopedIcon(info.hIcon).get());
         }
         std::wstring label = drives_[i];
         if (!label.empty() && label.back() == L'\\') label.pop_back();
@@ -435,19 +428,15 @@ void BrowserWindow::Paint() {
     // The rounded frame around the address edit, and the line under the band, where the last
     // layout put them.
     const LayoutBox& frame = addressFrame_;
-    HBRUSH fill = CreateSolidBrush(kAddressFill);
-    HPEN outline = CreatePen(PS_SOLID, 1, kAddressOutline);
-    HGDIOBJ oldBrush = SelectObject(dc, fill);
-    HGDIOBJ oldPen = SelectObject(dc, outline);
-    RoundRect(dc, frame.x, frame.y, frame.right(), frame.bottom(), 10, 10);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(fill);
-    DeleteObject(outline);
+    {
+        ScopedBrush fill(CreateSolidBrush(kAddressFill));
+        ScopedPen outline(CreatePen(PS_SOLID, 1, kAddressOutline));
+        ScopedSelectObject selectedBrush(dc, fill.get());
+        ScopedSelectObject selectedPen(dc, outline.get());
+        RoundRect(dc, frame.x, frame.y, frame.right(), frame.bottom(), 10, 10);
+    }
     RECT line{separatorLine_.x, separatorLine_.y, separatorLine_.right(), separatorLine_.bottom()};
-    HBRUSH lineBrush = CreateSolidBrush(kSeparatorLine);
-    FillRect(dc, &line, lineBrush);
-    DeleteObject(lineBrush);
+    FillRect(dc, &line, ScopedBrush(CreateSolidBrush(kSeparatorLine)).get());
     EndPaint(hwnd_, &ps);
 }
 
@@ -472,7 +461,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLOREDIT:
             if (reinterpret_cast<HWND>(lParam) == address_) {
                 SetBkColor(reinterpret_cast<HDC>(wParam), kAddressFill);
-                return reinterpret_cast<LRESULT>(addressBrush_);
+                return reinterpret_cast<LRESULT>(addressBrush_.get());
             }
             break;
         case WM_NOTIFY:
@@ -500,21 +489,18 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (focus != address_ && ClassOf(focus) != L"Edit") SetFocus(list_);
             return 0;
         }
-        case WM_BROWSER_SHOW_FILE: {
-            std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
+        case WM_VIEWER_CLOSED: {
+            std::unique_ptr<std::wstring> path = TakeOwned<std::wstring>(lParam);
             OnShowFile(path ? *path : std::wstring());
             return 0;
         }
         case WM_BROWSER_THUMB_READY: {
-            std::unique_ptr<ThumbResult> result(reinterpret_cast<ThumbResult*>(lParam));
-            if (result) {
-                OnThumbReady(*result);
-                if (result->bitmap) DeleteObject(result->bitmap);
-            }
+            std::unique_ptr<ThumbResult> result = TakeOwned<ThumbResult>(lParam);
+            if (result) OnThumbReady(*result);
             return 0;
         }
         case WM_BROWSER_INFO_READY: {
-            std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(lParam));
+            std::unique_ptr<InfoResult> result = TakeOwned<InfoResult>(lParam);
             if (result) OnInfoReady(*result);
             return 0;
         }
@@ -538,7 +524,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnFolderChanged();
             return 0;
         case WM_BROWSER_REFRESH_READY: {
-            std::unique_ptr<FolderReading> reading(reinterpret_cast<FolderReading*>(lParam));
+            std::unique_ptr<FolderReading> reading = TakeOwned<FolderReading>(lParam);
             if (reading) OnRefreshReady(*reading);
             return 0;
         }
@@ -600,32 +586,14 @@ void BrowserWindow::OnDestroy() {
     watcher_.Stop();
     thumbPool_->Stop();
     previewPool_->Stop();
-    PreviewPane::DrainResults(hwnd_);
+    DrainOwned<PreviewResult>(hwnd_, WM_BROWSER_PREVIEW_READY);
     if (pane_) pane_->View().ReleaseDevice();
-    MSG msg;
     // A viewer closed together with the browser has posted its last path; nobody will show it.
-    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_SHOW_FILE, WM_BROWSER_SHOW_FILE, PM_REMOVE)) {
-        std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(msg.lParam));
-    }
-    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_INFO_READY, WM_BROWSER_INFO_READY, PM_REMOVE)) {
-        std::unique_ptr<InfoResult> result(reinterpret_cast<InfoResult*>(msg.lParam));
-    }
-    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_THUMB_READY, WM_BROWSER_THUMB_READY, PM_REMOVE)) {
-        std::unique_ptr<ThumbResult> result(reinterpret_cast<ThumbResult*>(msg.lParam));
-        if (result && result->bitmap) DeleteObject(result->bitmap);
-    }
-    while (PeekMessageW(&msg, hwnd_, WM_BROWSER_REFRESH_READY, WM_BROWSER_REFRESH_READY, PM_REMOVE)) {
-        std::unique_ptr<FolderReading> reading(reinterpret_cast<FolderReading*>(msg.lParam));
-    }
-    if (thumbImages_) ImageList_Destroy(thumbImages_);
-    thumbImages_ = nullptr;
-    if (uiFont_) DeleteObject(uiFont_);
-    if (addressBrush_) DeleteObject(addressBrush_);
-    if (toolbarImages_) ImageList_Destroy(toolbarImages_);
-    if (driveImages_) ImageList_Destroy(driveImages_);
-    if (smallImages_) ImageList_Destroy(smallImages_);
-    uiFont_ = nullptr;
-    addressBrush_ = nullptr;
-    toolbarImages_ = driveImages_ = smallImages_ = nullptr;
+    DrainOwned<std::wstring>(hwnd_, WM_VIEWER_CLOSED);
+    DrainOwned<InfoResult>(hwnd_, WM_BROWSER_INFO_READY);
+    DrainOwned<ThumbResult>(hwnd_, WM_BROWSER_THUMB_READY);
+    DrainOwned<FolderReading>(hwnd_, WM_BROWSER_REFRESH_READY);
+    // The fonts, brush and image lists stay until the object goes: the child windows that use
+    // them are destroyed after this message.
     PostQuitMessage(0);
 }

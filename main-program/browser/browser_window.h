@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
 #include "common/task_pool.h"
 #include "common/view_mode.h"
 #include "common/window_base.h"
+#include "main-program/app_messages.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
@@ -39,16 +41,7 @@ enum BrowserControl : int {
     kDriveBarId = 2010,
 };
 
-inline constexpr UINT WM_BROWSER_SHOW_FILE = WM_APP + 20;
-inline constexpr UINT WM_BROWSER_THUMB_READY = WM_APP + 31;
-inline constexpr UINT WM_BROWSER_INFO_READY = WM_APP + 32;
-inline constexpr UINT WM_BROWSER_REFOCUS_LIST = WM_APP + 34;
-inline constexpr UINT WM_BROWSER_RESTORE_SELECTION = WM_APP + 35;
-inline constexpr UINT WM_BROWSER_TICK = WM_APP + 36;
-inline constexpr UINT WM_BROWSER_SELECT_NAME = WM_APP + 37;
-inline constexpr UINT WM_BROWSER_FOLDER_CHANGED = WM_APP + 38;
-// A refresh's reading of the folder, from a preview-pool worker (payload: FolderReading).
-inline constexpr UINT WM_BROWSER_REFRESH_READY = WM_APP + 44;
+// The private messages (WM_BROWSER_*) are listed in main-program/app_messages.h.
 
 // The list's small icons in table and list view (96 DPI values): icon, and the cell it sits in.
 inline constexpr int kSmallIconSize = 22;
@@ -68,12 +61,12 @@ struct InfoResult {
     uint32_t height = 0;
 };
 
-// A finished thumbnail tile for a row (owned by the window once posted; it deletes the bitmap).
+// A finished thumbnail tile for a row (owned by the window once posted, with its bitmap).
 struct ThumbResult {
     uint64_t generation = 0;
     int row = -1;
     std::wstring name;
-    HBITMAP bitmap = nullptr;  // none: the row shows its document card
+    ScopedBitmap bitmap;       // none: the row shows its document card
     int size = 0;              // the tile size it was made for
     uint64_t epoch = 0;        // the thumbnail reset it was asked after (see thumbEpoch_)
 };
@@ -211,12 +204,12 @@ private:
     StatusLine statusLine_;
     HWND viewer_ = nullptr;
     FolderTree tree_;
-    HFONT uiFont_ = nullptr;
-    HBRUSH addressBrush_ = nullptr;
-    HIMAGELIST toolbarImages_ = nullptr;
-    HIMAGELIST driveImages_ = nullptr;
-    HIMAGELIST smallImages_ = nullptr;
-    HIMAGELIST thumbImages_ = nullptr;
+    ScopedFont uiFont_;
+    ScopedBrush addressBrush_;
+    ScopedImageList toolbarImages_;
+    ScopedImageList driveImages_;
+    ScopedImageList smallImages_;  // the list view shares them (LVS_SHAREIMAGELISTS): ours to free
+    ScopedImageList thumbImages_;
     ThumbCache thumbCache_;
     ThumbSlots slots_;
     std::vector<std::pair<std::wstring, int>> cardCells_;  // lower-case extension -> reserved cell

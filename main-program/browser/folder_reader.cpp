@@ -155,9 +155,9 @@ bool ReadFolder(const std::wstring& folder, bool includeHidden, std::vector<Fold
     if (folder.empty()) return false;
     const std::wstring pattern = SystemPath(JoinPath(folder, L"*"));
     WIN32_FIND_DATAW data;
-    FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                     FIND_FIRST_EX_LARGE_FETCH));
-    if (!find.valid()) {
+    ScopedFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) {
         // A drive root has no "." entry, so an empty one answers "no files" rather than
         // handing back an entry; that is an empty folder, not an unreadable one.
         if (GetLastError() == ERROR_FILE_NOT_FOUND) return IsFolder(SystemPath(folder));

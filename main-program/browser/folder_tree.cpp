@@ -15,10 +15,6 @@
 
 namespace {
 
-struct CoTaskMemDeleter {
-    void operator()(void* p) const { CoTaskMemFree(p); }
-};
-
 bool IsDotName(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }
@@ -38,9 +34,9 @@ void ForEachSubFolder(const std::wstring& folder, bool includeHidden, bool fullR
     const std::wstring pattern = SystemPath(JoinPath(folder, L"*"));
     WIN32_FIND_DATAW data;
     // Limiting to directories is only a hint to the file system; the attribute check decides.
-    FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchLimitToDirectories, nullptr,
-                                     fullRead ? FIND_FIRST_EX_LARGE_FETCH : 0));
-    if (!find.valid()) return;
+    ScopedFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchLimitToDirectories,
+                                           nullptr, fullRead ? FIND_FIRST_EX_LARGE_FETCH : 0));
+    if (!find) return;
     do {
         if (PassesFilter(data, includeHidden) && !visit(data.cFileName)) return;
     } while (FindNextFileW(find.get(), &data));
@@ -74,7 +70,7 @@ int FolderIcon(const std::wstring& path) {
 int ComputerIcon() {
     PIDLIST_ABSOLUTE raw = nullptr;
     if (SUCCEEDED(SHGetKnownFolderIDList(FOLDERID_ComputerFolder, 0, nullptr, &raw)) && raw) {
-        std::unique_ptr<ITEMIDLIST_ABSOLUTE, CoTaskMemDeleter> pidl(raw);
+        ScopedCoTaskMem<void> pidl(raw);
         SHFILEINFOW info{};
         if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl.get()), 0, &info, sizeof(info),
                            SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON)) {
@@ -86,9 +82,8 @@ int ComputerIcon() {
 }
 
 std::wstring KnownFolderPath(REFKNOWNFOLDERID id) {
-    PWSTR raw = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &raw);
-    std::unique_ptr<wchar_t, CoTaskMemDeleter> text(raw);
+    ScopedCoTaskMem<wchar_t> text;
+    const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, text.put());
     if (FAILED(hr) || !text) return {};
     return text.get();
 }

@@ -24,15 +24,14 @@ struct WatchStart {
 };
 
 void WatchFolder(WatchStart start) {
-    using OwnedHandle = FolderWatcher::OwnedHandle;
     // A directory opens only with backup semantics; sharing everything keeps the user free to
     // rename, write and even delete the folder while it is shown.
     // Folders past the classic length limit open only in the prefixed form.
-    OwnedHandle folder(CreateFileW(SystemPath(start.path).c_str(), FILE_LIST_DIRECTORY,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
-                                   nullptr));
-    OwnedHandle readDone(folder ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr);
+    ScopedHandle folder(CreateFileW(SystemPath(start.path).c_str(), FILE_LIST_DIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
+                                    nullptr));
+    ScopedHandle readDone(folder ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr);
     if (!folder || !readDone) {
         start.armed.set_value(false);
         return;
@@ -41,10 +40,10 @@ void WatchFolder(WatchStart start) {
     std::vector<DWORD> buffer(FolderWatcher::kBufferBytes / sizeof(DWORD));
     bool first = true;
     for (;;) {
-        ResetEvent(readDone.Get());
+        ResetEvent(readDone.get());
         OVERLAPPED overlapped{};
-        overlapped.hEvent = readDone.Get();
-        if (!ReadDirectoryChangesW(folder.Get(), buffer.data(), FolderWatcher::kBufferBytes, FALSE,
+        overlapped.hEvent = readDone.get();
+        if (!ReadDirectoryChangesW(folder.get(), buffer.data(), FolderWatcher::kBufferBytes, FALSE,
                                    FolderWatcher::kChangeFilter, nullptr, &overlapped, nullptr)) {
             break;
         }
@@ -55,18 +54,18 @@ void WatchFolder(WatchStart start) {
             start.armed.set_value(true);
         }
         // The stop event comes first so that a stop wins over a change arriving at the same time.
-        const HANDLE waits[2] = {start.stopEvent, readDone.Get()};
+        const HANDLE waits[2] = {start.stopEvent, readDone.get()};
         const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
         DWORD bytes = 0;
         if (woke != WAIT_OBJECT_0 + 1) {
             // The read writes into buffer and overlapped: it must be over before they go away.
-            CancelIoEx(folder.Get(), &overlapped);
-            GetOverlappedResult(folder.Get(), &overlapped, &bytes, TRUE);
+            CancelIoEx(folder.get(), &overlapped);
+            GetOverlappedResult(folder.get(), &overlapped, &bytes, TRUE);
             break;
         }
         // An error (the folder is gone, the share went away) ends watching quietly. Zero bytes
         // means the buffer overflowed, which is just another change.
-        if (!GetOverlappedResult(folder.Get(), &overlapped, &bytes, FALSE)) break;
+        if (!GetOverlappedResult(folder.get(), &overlapped, &bytes, FALSE)) break;
         if (!start.posted->exchange(true)) {
             if (!PostMessageW(start.window, start.message, 0, 0)) start.posted->store(false);
         }
@@ -80,14 +79,14 @@ void WatchFolder(WatchStart start) {
 bool FolderWatcher::Start(const std::wstring& folder, HWND window, UINT message) {
     Stop();
     if (folder.empty() || !window || !IsWindow(window)) return false;
-    OwnedHandle stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ScopedHandle stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopEvent) return false;
     // A message still queued for the previous window would never clear the flag.
     if (window != window_) posted_.store(false);
     window_ = window;
 
     WatchStart start;
-    start.stopEvent = stopEvent.Get();
+    start.stopEvent = stopEvent.get();
     start.message = message;
     start.window = window;
     start.path = folder;
@@ -113,9 +112,9 @@ void FolderWatcher::Stop() {
         if (thread_.get_id() == std::this_thread::get_id()) {
             throw std::logic_error("FolderWatcher::Stop called from the watcher thread");
         }
-        SetEvent(stopEvent_.Get());
+        SetEvent(stopEvent_.get());
         thread_.join();
     }
-    stopEvent_.Reset();
+    stopEvent_.reset();
     path_.clear();
 }

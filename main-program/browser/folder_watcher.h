@@ -4,6 +4,8 @@
 // debounce of WatchDebounce), so the thread stays tiny and cannot get out of step with the list.
 #include <windows.h>
 
+#include "common/handles.h"
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -45,37 +47,9 @@ public:
     // Size of each change read's buffer; its contents are never looked at.
     static constexpr DWORD kBufferBytes = 16384;
 
-    // Owns one kernel handle (null when empty) and closes it.
-    class OwnedHandle {
-    public:
-        OwnedHandle() = default;
-        explicit OwnedHandle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-        ~OwnedHandle() { Reset(); }
-        OwnedHandle(OwnedHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
-        OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-            if (this != &other) {
-                Reset();
-                h_ = other.h_;
-                other.h_ = nullptr;
-            }
-            return *this;
-        }
-        OwnedHandle(const OwnedHandle&) = delete;
-        OwnedHandle& operator=(const OwnedHandle&) = delete;
-        HANDLE Get() const { return h_; }
-        explicit operator bool() const { return h_ != nullptr; }
-        void Reset() {
-            if (h_) CloseHandle(h_);
-            h_ = nullptr;
-        }
-
-    private:
-        HANDLE h_ = nullptr;
-    };
-
 private:
     std::thread thread_;
-    OwnedHandle stopEvent_;  // manual reset; signalled by Stop
+    ScopedHandle stopEvent_;  // manual reset; signalled by Stop
     HWND window_ = nullptr;
     std::wstring path_;
     std::atomic<bool> posted_{false};

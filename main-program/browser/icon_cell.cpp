@@ -1,5 +1,7 @@
 #include "main-program/browser/icon_cell.h"
 
+#include "common/handles.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -7,9 +9,9 @@ namespace {
 
 // A top-down 32-bit section and a device context it is selected into.
 struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
+    ScopedBitmap bitmap;
+    ScopedMemoryDC dc;
+    ScopedSelectObject selected;  // declared last: put back before the DC and the bitmap go
     uint32_t* bits = nullptr;
 
     Canvas(int width, int height) {
@@ -21,24 +23,17 @@ struct Canvas {
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
         void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
+        bitmap.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0));
+        dc.reset(CreateCompatibleDC(nullptr));
         if (bitmap && dc) {
-            old = SelectObject(dc, bitmap);
+            selected = ScopedSelectObject(dc.get(), bitmap.get());
             bits = static_cast<uint32_t*>(p);
         }
     }
-    ~Canvas() {
-        if (dc && old) SelectObject(dc, old);
-        if (dc) DeleteDC(dc);
-        if (bitmap) DeleteObject(bitmap);
-    }
+    // The bitmap for the caller, out of the DC.
     HBITMAP Release() {
-        if (dc && old) SelectObject(dc, old);
-        old = nullptr;
-        HBITMAP b = bitmap;
-        bitmap = nullptr;
-        return b;
+        selected.reset();
+        return bitmap.release();
     }
 };
 
@@ -58,8 +53,8 @@ HBITMAP MakeIconCell(HICON icon, int cellWidth, int cellHeight, int iconSize) {
     std::fill(black.bits, black.bits + size * size, 0xFF000000u);
     std::fill(white.bits, white.bits + size * size, 0xFFFFFFFFu);
     std::fill(cell.bits, cell.bits + cellWidth * cellHeight, 0u);
-    if (!DrawIconEx(black.dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL) ||
-        !DrawIconEx(white.dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
+    if (!DrawIconEx(black.dc.get(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL) ||
+        !DrawIconEx(white.dc.get(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
         return nullptr;
     }
     GdiFlush();

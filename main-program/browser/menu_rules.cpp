@@ -200,19 +200,15 @@ std::vector<ContextMenuEntry> BuildContextMenuEntries(const ContextMenuState& st
     return out;
 }
 
-void MenuDeleter::operator()(HMENU menu) const noexcept {
-    if (menu) DestroyMenu(menu);
-}
-
-UniqueMenu CreateContextMenu(const std::vector<ContextMenuEntry>& entries) {
-    UniqueMenu menu(CreatePopupMenu());
+ScopedMenu CreateContextMenu(const std::vector<ContextMenuEntry>& entries) {
+    ScopedMenu menu(CreatePopupMenu());
     if (!menu) return menu;
     for (const ContextMenuEntry& e : entries) {
         const BOOL ok = e.separator
                             ? AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr)
                             : AppendMenuW(menu.get(), MF_STRING | (e.enabled ? MF_ENABLED : MF_GRAYED),
                                           static_cast<UINT_PTR>(e.id), e.text.c_str());
-        if (!ok) return UniqueMenu();
+        if (!ok) return ScopedMenu();
     }
     return menu;
 }

@@ -2,17 +2,16 @@
 // Which browser commands are available, and the list's context menu, decided from a plain
 // description of the browser's state. The window only gathers that description and applies the
 // result, so every rule here runs in tests without a window.
+#include "common/handles.h"
 #include "main-program/browser/browser_commands.h"
 
 #include <windows.h>
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 // Commands whose tools are not in the program yet: they stay in the menus so the layout is final,
@@ -109,14 +108,8 @@ struct ContextMenuEntry {
 std::vector<ContextMenuEntry> BuildContextMenuEntries(const ContextMenuState& state,
                                                       CommandList notYetAvailable = kCommandsNotYetAvailable);
 
-// Win32 side: menus are owned through this handle so an early return cannot leak one.
-struct MenuDeleter {
-    void operator()(HMENU menu) const noexcept;
-};
-using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-
 // A pop-up menu holding the entries, for TrackPopupMenu; null when the system refuses.
-UniqueMenu CreateContextMenu(const std::vector<ContextMenuEntry>& entries);
+ScopedMenu CreateContextMenu(const std::vector<ContextMenuEntry>& entries);
 
 // Applies enabled, checked and radio states to the menu bar (found by command anywhere in it).
 void ApplyMenuState(HMENU menuBar, const std::vector<MenuItemState>& states);

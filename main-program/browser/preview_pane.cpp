@@ -6,6 +6,7 @@
 #include "common/image_decoder.h"
 #include "common/log.h"
 #include "common/path_text.h"
+#include "common/posted_payload.h"
 #include "common/settings.h"
 #include "common/task_pool.h"
 #include "main-program/browser/list_items.h"
@@ -51,9 +52,7 @@ void RunPictureJob(uint64_t generation, const std::wstring& path, bool isComic, 
     result->generation = generation;
     result->path = path;
     if (ok) result->picture = std::move(picture);
-    if (PostMessageW(receiver, message, 0, reinterpret_cast<LPARAM>(result.get()))) {
-        result.release();  // the receiver owns it now
-    }
+    PostOwned(receiver, message, std::move(result));
 }
 
 }  // namespace
@@ -147,7 +146,7 @@ void PreviewPane::Paint() {
 void PreviewPane::Resize() { view_.Resize(); }
 
 PreviewVerdict PreviewPane::OnPreviewReady(LPARAM posted) {
-    return OnPreviewReady(std::unique_ptr<PreviewResult>(reinterpret_cast<PreviewResult*>(posted)));
+    return OnPreviewReady(TakeOwned<PreviewResult>(posted));
 }
 
 PreviewVerdict PreviewPane::OnPreviewReady(std::unique_ptr<PreviewResult> result) {
@@ -228,16 +227,6 @@ void PreviewPane::RequestPreview(const std::wstring& path) {
 void PreviewPane::Clear() {
     view_.SetMessage(nullptr);
     previewPath_.clear();
-}
-
-size_t PreviewPane::DrainResults(HWND receiver, UINT message) {
-    size_t freed = 0;
-    MSG msg;
-    while (PeekMessageW(&msg, receiver, message, message, PM_REMOVE)) {
-        std::unique_ptr<PreviewResult> result(reinterpret_cast<PreviewResult*>(msg.lParam));
-        ++freed;
-    }
-    return freed;
 }
 
 PreviewBox PreviewPane::CurrentBox() const {

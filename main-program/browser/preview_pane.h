@@ -12,6 +12,7 @@
 #include "common/image_view.h"
 #include "common/loaded_image.h"
 #include "common/window_base.h"
+#include "main-program/app_messages.h"
 #include "main-program/browser/list_item.h"
 
 #include <windows.h>
@@ -28,9 +29,8 @@ class TaskPool;
 
 inline constexpr const wchar_t* kPreviewClass = L"ZAVGlimraPreview";
 
-// Posted by a preview job to the receiving window; lParam is a PreviewResult* that the receiver
-// owns (the job frees it itself when the post fails).
-inline constexpr UINT WM_BROWSER_PREVIEW_READY = WM_APP + 30;
+// A preview job posts its PreviewResult with WM_BROWSER_PREVIEW_READY (main-program/app_messages.h)
+// through PostOwned: the receiver owns it, the job frees it itself when the post fails.
 
 // Texts the pane shows in place of a picture.
 inline constexpr const wchar_t* kPreviewNotPicture = L"Не изображение";
@@ -113,9 +113,6 @@ public:
     void RequestPreview(const std::wstring& path);
     // Navigation: no picture, no text, no previewed path.
     void Clear();
-
-    // Frees the results still queued for a window that is going away; returns how many.
-    static size_t DrainResults(HWND receiver, UINT message = WM_BROWSER_PREVIEW_READY);
 
     ImageView& View() { return view_; }
     const ImageView& View() const { return view_; }

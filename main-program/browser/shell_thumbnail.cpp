@@ -6,21 +6,11 @@
 
 #include <vector>
 
+#include "common/handles.h"
 #include "common/hresult_log.h"
 #include "common/image_decoder.h"
 
 using Microsoft::WRL::ComPtr;
-
-namespace {
-
-struct BitmapOwner {
-    HBITMAP bitmap = nullptr;
-    ~BitmapOwner() {
-        if (bitmap) DeleteObject(bitmap);
-    }
-};
-
-}  // namespace
 
 namespace {
 
@@ -39,21 +29,19 @@ bool ReadBitmap(HBITMAP bitmap, int& width, int& height, std::vector<BYTE>& pixe
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     pixels.assign(static_cast<size_t>(width) * height * 4, 0);
-    HDC dc = GetDC(nullptr);
-    const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
-    return lines == height;
+    ScopedWindowDC screen(nullptr);
+    return GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS) == height;
 }
 
 // Some shells ignore "thumbnail only" and hand out the file type's icon: that is no picture of
 // the file, and the row's own card shows its type better. Asking for the icon alone tells them
 // apart; a shell that honours the flag answers differently (or fails) and is taken at its word.
 bool IsTheTypeIcon(IShellItemImageFactory* factory, int size, int width, int height, const std::vector<BYTE>& pixels) {
-    BitmapOwner icon;
-    if (FAILED(factory->GetImage(SIZE{size, size}, SIIGBF_ICONONLY, &icon.bitmap)) || !icon.bitmap) return false;
+    ScopedBitmap icon;
+    if (FAILED(factory->GetImage(SIZE{size, size}, SIIGBF_ICONONLY, icon.put())) || !icon) return false;
     int w = 0, h = 0;
     std::vector<BYTE> iconPixels;
-    return ReadBitmap(icon.bitmap, w, h, iconPixels) && w == width && h == height && iconPixels == pixels;
+    return ReadBitmap(icon.get(), w, h, iconPixels) && w == width && h == height && iconPixels == pixels;
 }
 
 }  // namespace
@@ -66,13 +54,13 @@ bool ShellThumbnail(const std::wstring& path, int size, LoadedImage& out) {
                      L"SHCreateItemFromParsingName")) {
         return false;
     }
-    BitmapOwner image;
-    if (FAILED(factory->GetImage(SIZE{size, size}, SIIGBF_THUMBNAILONLY, &image.bitmap)) || !image.bitmap) {
+    ScopedBitmap image;
+    if (FAILED(factory->GetImage(SIZE{size, size}, SIIGBF_THUMBNAILONLY, image.put())) || !image) {
         return false;
     }
     int width = 0, height = 0;
     std::vector<BYTE> pixels;
-    if (!ReadBitmap(image.bitmap, width, height, pixels)) return false;
+    if (!ReadBitmap(image.get(), width, height, pixels)) return false;
     if (IsTheTypeIcon(factory.Get(), size, width, height, pixels)) return false;
 
     // Many thumbnails carry no alpha at all: then they are opaque. Otherwise premultiply.

@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include "common/handles.h"
+
 bool Splitter::Create(HWND parent, int id, MoveHandler onMove) {
     onMove_ = std::move(onMove);
     WindowClassSpec spec;
@@ -48,8 +50,6 @@ void Splitter::Paint() {
     GetClientRect(hwnd_, &rc);
     FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
     RECT line{rc.right / 2, rc.top, rc.right / 2 + 1, rc.bottom};
-    HBRUSH brush = CreateSolidBrush(kSplitterLine);
-    FillRect(dc, &line, brush);
-    DeleteObject(brush);
+    FillRect(dc, &line, ScopedBrush(CreateSolidBrush(kSplitterLine)).get());
     EndPaint(hwnd_, &ps);
 }

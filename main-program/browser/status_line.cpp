@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/app_identity.h"
+#include "common/handles.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/menu_rules.h"
 
@@ -67,10 +68,8 @@ void StatusLine::Paint() {
     GetClientRect(hwnd_, &rc);
     FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
     RECT top{0, 0, rc.right, 1};
-    HBRUSH lineBrush = CreateSolidBrush(kSeparatorLine);
-    FillRect(dc, &top, lineBrush);
-    DeleteObject(lineBrush);
-    HGDIOBJ oldFont = SelectObject(dc, font_);
+    FillRect(dc, &top, ScopedBrush(CreateSolidBrush(kSeparatorLine)).get());
+    ScopedSelectObject selectedFont(dc, font_);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kStatusText);
     int w = rc.right;
@@ -97,6 +96,6 @@ void StatusLine::Paint() {
     box(16, std::max(16, w * 30 / 100 - 12), summary_, DT_LEFT);
     box(w * 30 / 100, w * 55 / 100 - 12, description_, DT_LEFT);
     box(w * 55 / 100, nameRight, focusedName_, DT_LEFT);
-    SelectObject(dc, oldFont);
+    selectedFont.reset();
     EndPaint(hwnd_, &ps);
 }

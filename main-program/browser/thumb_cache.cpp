@@ -54,9 +54,9 @@ ThumbCache::FileIdentity IdentityOfHandle(HANDLE file) {
 
 // The file's identity, or "missing" (size 0) when it cannot be opened.
 ThumbCache::FileIdentity IdentityOfPath(const std::wstring& path) {
-    FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return {};
+    ScopedHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return {};
     return IdentityOfHandle(file.get());
 }
 
@@ -75,8 +75,8 @@ void DeleteOrEmpty(const std::wstring& path) {
         return;
     }
     if (DeleteFileW(path.c_str()) && !PathExists(path)) return;
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The picture's pixels as 32bpp premultiplied BGRA, converting when the bitmap is in another format.
@@ -207,13 +207,9 @@ uint64_t ThumbStamp(uint64_t modified, bool isVideoNotPicture) {
 }
 
 std::wstring DefaultThumbCacheFolder() {
-    PWSTR known = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) || !known) {
-        CoTaskMemFree(known);
-        return {};
-    }
-    std::wstring folder = known;
-    CoTaskMemFree(known);
+    ScopedCoTaskMem<wchar_t> known;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, known.put())) || !known) return {};
+    std::wstring folder = known.get();
     if (folder.empty()) return {};
     folder += L"\\ZAV Glimra";
     CreateDirectoryW(folder.c_str(), nullptr);  // an existing folder is fine
@@ -264,10 +260,10 @@ void ThumbCache::ReloadLocked() {
     indexHasStale_ = false;
     dataFile_ = IdentityOfPath(dataPath_);
     dataSize_ = dataFile_.size;
-    FileHandle file(CreateFileW(indexPath_.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file(CreateFileW(indexPath_.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     uint64_t indexSize = 0;
-    if (!file.valid() || !FileSizeOf(file.get(), indexSize) || indexSize < 1 || indexSize > kThumbIndexReadLimit) {
+    if (!file || !FileSizeOf(file.get(), indexSize) || indexSize < 1 || indexSize > kThumbIndexReadLimit) {
         return;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(indexSize));
@@ -309,9 +305,9 @@ bool ThumbCache::Lookup(const std::wstring& path, uint64_t stamp, uint64_t fileS
     // The reading and decoding happen outside the lock so that workers do not queue behind each other.
     std::vector<uint8_t> bytes(record.length);
     {
-        FileHandle file(CreateFileW(dataPath.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid()) return false;
+        ScopedHandle file(CreateFileW(dataPath.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return false;
         const FileIdentity actual = IdentityOfHandle(file.get());
         // Replaced since the index was checked: the offsets are not for this file.
         if (!actual.SameFile(expected)) return false;
@@ -373,10 +369,10 @@ bool ThumbCache::Store(const std::wstring& path, uint64_t stamp, uint64_t fileSi
     record.width = static_cast<uint16_t>(width);
     record.height = static_cast<uint16_t>(height);
     {
-        FileHandle data(CreateFileW(dataPath_.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
-        if (!data.valid()) return false;
+        ScopedHandle data(CreateFileW(dataPath_.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+        if (!data) return false;
         FileIdentity before = IdentityOfHandle(data.get());
         if (!before.exists) return false;
         if (!before.SameFile(dataFile_) || before.size != dataSize_) {
@@ -400,11 +396,11 @@ bool ThumbCache::Store(const std::wstring& path, uint64_t stamp, uint64_t fileSi
     {
         // Opened for writing rather than appending so that a torn last record (a crash mid-write)
         // can be cut off first; appending behind it would shift every later record.
-        FileHandle idx(CreateFileW(indexPath_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr));
+        ScopedHandle idx(CreateFileW(indexPath_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr));
         uint64_t indexSize = 0;
-        if (idx.valid() && FileSizeOf(idx.get(), indexSize)) {
+        if (idx && FileSizeOf(idx.get(), indexSize)) {
             bool ready = true;
             LARGE_INTEGER end{};
             if (indexHasStale_) {

@@ -36,55 +36,9 @@ TilePixels Blank(int size) {
     return tile;
 }
 
-class IconHandle {
-public:
-    explicit IconHandle(HICON icon = nullptr) : icon_(icon) {}
-    ~IconHandle() {
-        if (icon_) DestroyIcon(icon_);
-    }
-    IconHandle(const IconHandle&) = delete;
-    IconHandle& operator=(const IconHandle&) = delete;
-    void reset(HICON icon) {
-        if (icon_) DestroyIcon(icon_);
-        icon_ = icon;
-    }
-    HICON get() const { return icon_; }
-
-private:
-    HICON icon_;
-};
-
-class MemoryDc {
-public:
-    MemoryDc() : dc_(CreateCompatibleDC(nullptr)) {}
-    ~MemoryDc() {
-        if (dc_) DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-class FontHandle {
-public:
-    explicit FontHandle(HFONT font) : font_(font) {}
-    ~FontHandle() {
-        if (font_) DeleteObject(font_);
-    }
-    FontHandle(const FontHandle&) = delete;
-    FontHandle& operator=(const FontHandle&) = delete;
-    HFONT get() const { return font_; }
-
-private:
-    HFONT font_;
-};
-
 // A DIB section the size of the tile, for GDI to draw into.
 struct Canvas {
-    TileBitmap bitmap;
+    ScopedBitmap bitmap;
     uint32_t* bits = nullptr;
     int width = 0;
     int height = 0;
@@ -99,12 +53,9 @@ bool MakeCanvas(int width, int height, Canvas& canvas) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || !bits) {
-        if (bitmap) DeleteObject(bitmap);
-        return false;
-    }
-    canvas.bitmap = TileBitmap(bitmap);
+    ScopedBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap || !bits) return false;
+    canvas.bitmap = std::move(bitmap);
     canvas.bits = static_cast<uint32_t*>(bits);
     canvas.width = width;
     canvas.height = height;
@@ -153,16 +104,15 @@ HICON LoadStockIcon(SHSTOCKICONID id, const wchar_t* standIn, DWORD attributes, 
 void DrawIconOver(TilePixels& tile, HICON icon, int x, int y, int s) {
     if (!icon || s <= 0) return;
     Canvas dark, light;
-    MemoryDc dc;
-    if (!dc.get() || !MakeCanvas(s, s, dark) || !MakeCanvas(s, s, light)) return;
+    ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+    if (!dc || !MakeCanvas(s, s, dark) || !MakeCanvas(s, s, light)) return;
     const size_t count = static_cast<size_t>(s) * s;
     std::fill(dark.bits, dark.bits + count, 0xFF000000u);
     std::fill(light.bits, light.bits + count, 0xFFFFFFFFu);
     for (Canvas* canvas : {&dark, &light}) {
-        HGDIOBJ old = SelectObject(dc.get(), canvas->bitmap.get());
+        ScopedSelectObject selected(dc.get(), canvas->bitmap.get());
         DrawIconEx(dc.get(), 0, 0, icon, s, s, 0, nullptr, DI_NORMAL);
         GdiFlush();
-        SelectObject(dc.get(), old);
     }
     for (int j = 0; j < s; ++j) {
         const int ty = y + j;
@@ -244,8 +194,8 @@ double RoundedRectDistance(double px, double py, double left, double top, double
 void DrawLabel(TilePixels& tile, const std::wstring& label, const RECT& box, int height) {
     if (label.empty() || height <= 0) return;
     Canvas canvas;
-    MemoryDc dc;
-    if (!dc.get() || !MakeCanvas(tile.width, tile.height, canvas)) return;
+    ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+    if (!dc || !MakeCanvas(tile.width, tile.height, canvas)) return;
     std::memcpy(canvas.bits, tile.pixels.data(), tile.pixels.size() * sizeof(uint32_t));
 
     NONCLIENTMETRICSW metrics{};
@@ -258,19 +208,19 @@ void DrawLabel(TilePixels& tile, const std::wstring& label, const RECT& box, int
     lf.lfWeight = 600;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = CLEARTYPE_QUALITY;
-    FontHandle font(CreateFontIndirectW(&lf));
-    if (!font.get()) return;
+    ScopedFont font(CreateFontIndirectW(&lf));
+    if (!font) return;
 
-    HGDIOBJ oldBitmap = SelectObject(dc.get(), canvas.bitmap.get());
-    HGDIOBJ oldFont = SelectObject(dc.get(), font.get());
+    ScopedSelectObject selectedBitmap(dc.get(), canvas.bitmap.get());
+    ScopedSelectObject selectedFont(dc.get(), font.get());
     SetBkMode(dc.get(), TRANSPARENT);
     SetTextColor(dc.get(), RGB(120, 120, 120));
     RECT rect = box;
     DrawTextW(dc.get(), label.c_str(), static_cast<int>(label.size()), &rect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     GdiFlush();
-    SelectObject(dc.get(), oldFont);
-    SelectObject(dc.get(), oldBitmap);
+    selectedFont.reset();
+    selectedBitmap.reset();
 
     // GDI text leaves alpha alone (or zeroes it): whatever it changed becomes opaque.
     for (size_t i = 0; i < tile.pixels.size(); ++i) {
@@ -372,7 +322,7 @@ TilePixels MakeFolderTile(int size) {
     if (size < kMinThumbTile || size > kMaxThumbTile) return {};
     TilePixels tile = Blank(size);
     const int s = std::min(static_cast<int>(size * 0.72), size);
-    IconHandle icon(LoadStockIcon(SIID_FOLDER, L"folder", FILE_ATTRIBUTE_DIRECTORY, s));
+    ScopedIcon icon(LoadStockIcon(SIID_FOLDER, L"folder", FILE_ATTRIBUTE_DIRECTORY, s));
     const int at = (size - s) / 2;
     DrawIconOver(tile, icon.get(), at, at, s);
     return tile;
@@ -418,7 +368,7 @@ TilePixels MakeDocumentCard(int size, std::wstring_view extension) {
             tile.pixels[static_cast<size_t>(y) * size + x] = Pack(a, c, c, c);
         }
     }
-    IconHandle icon(CardIcon(hasExtension ? extension : std::wstring_view{}, g.iconSize));
+    ScopedIcon icon(CardIcon(hasExtension ? extension : std::wstring_view{}, g.iconSize));
     DrawIconOver(tile, icon.get(), (size - g.iconSize) / 2, g.iconTop, g.iconSize);
     if (hasExtension) {
         const int top = g.iconTop + g.iconSize + g.gap;
@@ -429,7 +379,7 @@ TilePixels MakeDocumentCard(int size, std::wstring_view extension) {
     return tile;
 }
 
-TileBitmap TileToBitmap(const TilePixels& tile) {
+ScopedBitmap TileToBitmap(const TilePixels& tile) {
     Canvas canvas;
     if (tile.width <= 0 || tile.height <= 0 ||
         tile.pixels.size() != static_cast<size_t>(tile.width) * tile.height || !MakeCanvas(tile.width, tile.height, canvas)) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/handles.h"
 #include "common/loaded_image.h"
 
 class ThumbCache;
@@ -74,39 +75,8 @@ std::wstring CardLabel(std::wstring_view extension);
 // The document card for a lower-case extension with its dot (empty: a file without extension).
 TilePixels MakeDocumentCard(int size, std::wstring_view extension);
 
-// A GDI bitmap owned by its holder.
-class TileBitmap {
-public:
-    TileBitmap() = default;
-    explicit TileBitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
-    ~TileBitmap() { reset(); }
-    TileBitmap(TileBitmap&& other) noexcept : bitmap_(other.release()) {}
-    TileBitmap& operator=(TileBitmap&& other) noexcept {
-        if (this != &other) {
-            reset();
-            bitmap_ = other.release();
-        }
-        return *this;
-    }
-    TileBitmap(const TileBitmap&) = delete;
-    TileBitmap& operator=(const TileBitmap&) = delete;
-    HBITMAP get() const { return bitmap_; }
-    HBITMAP release() {
-        HBITMAP b = bitmap_;
-        bitmap_ = nullptr;
-        return b;
-    }
-    void reset() {
-        if (bitmap_) DeleteObject(bitmap_);
-        bitmap_ = nullptr;
-    }
-    explicit operator bool() const { return bitmap_ != nullptr; }
-
-private:
-    HBITMAP bitmap_ = nullptr;
-};
 // A top-down 32-bit DIB section holding the pixels.
-TileBitmap TileToBitmap(const TilePixels& tile);
+ScopedBitmap TileToBitmap(const TilePixels& tile);
 
 struct ThumbJobInput {
     std::wstring path;      // full path of the file (the cache key)

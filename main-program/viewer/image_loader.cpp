@@ -8,6 +8,7 @@
 #include "common/com_init.h"
 #include "common/image_decoder.h"
 #include "common/path_text.h"
+#include "common/posted_payload.h"
 #include "common/svg_renderer.h"
 
 namespace {
@@ -53,19 +54,6 @@ DecodeResult DecodeForViewer(const DecodeRequest& request) {
     return result;
 }
 
-void PostDecodeResult(HWND window, DecodeResult result) {
-    // Ownership passes to the window with the message; it stays here when the post fails.
-    auto owned = std::make_unique<DecodeResult>(std::move(result));
-    if (PostMessageW(window, WM_VIEWER_DECODED, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
-}
-
-void DrainDecodeResults(HWND window) {
-    MSG msg;
-    while (PeekMessageW(&msg, window, WM_VIEWER_DECODED, WM_VIEWER_DECODED, PM_REMOVE)) {
-        std::unique_ptr<DecodeResult> result(reinterpret_cast<DecodeResult*>(msg.lParam));
-    }
-}
-
 bool ImageLoader::Start(HWND window) {
     window_ = window;
     stop_ = false;
@@ -92,7 +80,7 @@ void ImageLoader::Stop() {
 void ImageLoader::Request(DecodeRequest request) {
     if (!running_) {
         // No thread to hand it to: decode now rather than leave the viewer empty.
-        PostDecodeResult(window_, DecodeForViewer(request));
+        PostOwned(window_, WM_VIEWER_DECODED, std::make_unique<DecodeResult>(DecodeForViewer(request)));
         return;
     }
     {
@@ -112,7 +100,7 @@ std::vector<DecodeRequest> ImageLoader::QueuedRequests() {
 }
 
 void ImageLoader::Run() {
-    ComInit com(COINIT_MULTITHREADED);
+    ScopedComInit com(COINIT_MULTITHREADED);
     for (;;) {
         DecodeRequest request;
         {
@@ -122,7 +110,7 @@ void ImageLoader::Run() {
             request = queue_.PopFront();
         }
         try {
-            PostDecodeResult(window_, DecodeForViewer(request));
+            PostOwned(window_, WM_VIEWER_DECODED, std::make_unique<DecodeResult>(DecodeForViewer(request)));
         } catch (const std::bad_alloc&) {
             // Not even room for the result: this request is dropped, the thread carries on.
         }

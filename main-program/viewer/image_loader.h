@@ -9,9 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "main-program/app_messages.h"
 #include "main-program/viewer/decode_queue.h"
-
-inline constexpr UINT WM_VIEWER_DECODED = WM_APP + 1;
 
 // Decodes one request the way the loader does (SVG renderer or WIC; the animation of a GIF that
 // is wanted now). Runs on any thread that has initialised COM.
@@ -46,8 +45,3 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
 };
-
-// Posts a result to the window, handing over ownership; frees it when the window is gone.
-void PostDecodeResult(HWND window, DecodeResult result);
-// Removes every decode result still queued for the window and frees it.
-void DrainDecodeResults(HWND window);

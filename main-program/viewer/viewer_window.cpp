@@ -11,6 +11,7 @@
 #include "common/foreground.h"
 #include "common/hresult_log.h"
 #include "common/path_text.h"
+#include "common/posted_payload.h"
 #include "common/settings.h"
 #include "common/text_format.h"
 #include "common/toolbar_table.h"
@@ -75,7 +76,6 @@ LRESULT ViewerWindow::CanvasWindow::HandleMessage(UINT msg, WPARAM wParam, LPARA
 
 ViewerWindow::~ViewerWindow() {
     loader_.Stop();
-    if (images_) ImageList_Destroy(images_);
 }
 
 bool ViewerWindow::Create(const std::wstring& path) {
@@ -188,7 +188,7 @@ LRESULT ViewerWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_VIEWER_DECODED: {
-            std::unique_ptr<DecodeResult> result(reinterpret_cast<DecodeResult*>(lParam));
+            std::unique_ptr<DecodeResult> result = TakeOwned<DecodeResult>(lParam);
             if (result) OnDecoded(*result);
             return 0;
         }
@@ -331,7 +331,7 @@ void ViewerWindow::CreateToolbar() {
     SendMessageW(toolbar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
     SendMessageW(toolbar_, TB_SETPADDING, 0, MAKELPARAM(12, 8));
 
-    images_ = AddToolbarButtons(toolbar_, kToolbar, ScaleForDpi(20, WindowDpi(hwnd_)));
+    images_.reset(AddToolbarButtons(toolbar_, kToolbar, ScaleForDpi(20, WindowDpi(hwnd_))));
 }
 
 void ViewerWindow::Layout() {
@@ -741,19 +741,15 @@ void ViewerWindow::OnDestroy() {
     KillTimer(hwnd_, kAnimationTimer);
     KillTimer(hwnd_, kCursorTimer);
     loader_.Stop();
-    if (images_) {
-        ImageList_Destroy(images_);
-        images_ = nullptr;
-    }
-    DrainDecodeResults(hwnd_);
+    images_.reset();
+    DrainOwned<DecodeResult>(hwnd_, WM_VIEWER_DECODED);
     view_.ReleaseDevice();
     if (cursorHidden_) {
         ShowCursor(TRUE);
         cursorHidden_ = false;
     }
     if (owner_) {
-        auto last = std::make_unique<std::wstring>(currentPath_);
-        if (PostMessageW(owner_, WM_VIEWER_CLOSED, 0, reinterpret_cast<LPARAM>(last.get()))) last.release();
+        PostOwned(owner_, WM_VIEWER_CLOSED, std::make_unique<std::wstring>(currentPath_));
         SetForegroundWindow(owner_);
     } else if (standalone_) {
         PostQuitMessage(0);

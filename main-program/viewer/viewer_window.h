@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "common/gif_animation.h"
+#include "common/handles.h"
 #include "common/image_view.h"
 #include "common/window_base.h"
+#include "main-program/app_messages.h"
 #include "main-program/viewer/image_cache.h"
 #include "main-program/viewer/image_loader.h"
 
-inline constexpr UINT WM_VIEWER_BUILD_LIST = WM_APP + 2;
-inline constexpr UINT WM_VIEWER_MARK_FULLSCREEN = WM_APP + 3;
-// Posted to the owner when an owned viewer closes; lParam is a heap std::wstring with the last
-// path, which the owner takes over and frees.
-inline constexpr UINT WM_VIEWER_CLOSED = WM_APP + 20;
+// The viewer's private messages, and WM_VIEWER_CLOSED that an owned viewer posts to its owner,
+// are listed in main-program/app_messages.h.
 
 inline constexpr const wchar_t* kViewerClass = L"ZAVGlimraFullscreen";
 inline constexpr const wchar_t* kCanvasClass = L"ZAVGlimraCanvas";
@@ -132,7 +131,7 @@ private:
     HWND canvas_ = nullptr;
     HWND toolbar_ = nullptr;
     HWND status_ = nullptr;
-    HIMAGELIST images_ = nullptr;
+    ScopedImageList images_;
     bool windowed_ = false;
     bool standalone_ = false;
     std::wstring* returnPath_ = nullptr;

@@ -162,7 +162,7 @@ TEST(GifClearRect, ClearsTheClippedRectangle) {
 
 class GifDecode : public ::testing::Test {
 protected:
-    ComInit com_{COINIT_APARTMENTTHREADED};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED};
 };
 
 // A frame read back as straight-alpha RGBA bytes, the layout of ImageMagick's raw output.

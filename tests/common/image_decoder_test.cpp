@@ -75,7 +75,7 @@ void ExpectBitmapSize(const LoadedImage& image, UINT w, UINT h) {
 
 class Decoder : public ::testing::Test {
 protected:
-    ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
 };
 
 // ---- extension tables ----
@@ -671,7 +671,7 @@ TEST_F(Decoder, EachThreadHasItsOwnFactory) {
 
     IWICImagingFactory* other = nullptr;
     std::thread([&] {
-        ComInit com(COINIT_MULTITHREADED);
+        ScopedComInit com(COINIT_MULTITHREADED);
         other = GetWicFactory();
     }).join();
     EXPECT_NE(other, nullptr);
@@ -689,7 +689,7 @@ TEST_F(Decoder, ThreadsDecodeAtTheSameTime) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&ok, t] {
-            ComInit com(COINIT_MULTITHREADED);
+            ScopedComInit com(COINIT_MULTITHREADED);
             for (int i = 0; i < 5; ++i) {
                 LoadedImage image;
                 const wchar_t* name = (i + t) % 2 ? L"orient-6.jpg" : L"thumb160-o6.jpg";
@@ -714,7 +714,7 @@ std::wstring EnvironmentValue(const wchar_t* name) {
 TEST(DecoderLogChild, DecodesTheProbe) {
     const std::wstring probe = EnvironmentValue(L"ZAV_DECODER_LOG_PROBE");
     if (probe.empty()) GTEST_SKIP() << "runs only as the child of DecoderLog.WritesTimingLines";
-    ComInit com(COINIT_APARTMENTTHREADED);
+    ScopedComInit com(COINIT_APARTMENTTHREADED);
     ASSERT_TRUE(LogEnabled());
     LoadedImage image;
     ASSERT_TRUE(DecodeImage(probe, 0, 0, false, image));

@@ -3,6 +3,8 @@
 // and running the built programs as child processes.
 #include <windows.h>
 
+#include "common/handles.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +32,7 @@ public:
     ~ChildProgram();
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
-    bool Started() const { return process_ != nullptr; }
+    bool Started() const { return static_cast<bool>(process_); }
     DWORD Id() const { return id_; }
     // The exit code, or -1 when it did not end in time.
     int Wait(DWORD timeoutMs);
@@ -38,7 +40,7 @@ public:
     HWND FindWindowOfClass(const wchar_t* className, DWORD timeoutMs = 10000) const;
 
 private:
-    HANDLE process_ = nullptr;
+    ScopedHandle process_;
     DWORD id_ = 0;
 };
 

@@ -128,8 +128,8 @@ LoadedItem ReadItem(HMENU menu, int position) {
     return out;
 }
 
-UniqueMenu LoadBrowserMenu() {
-    return UniqueMenu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_BROWSER_MENU)));
+ScopedMenu LoadBrowserMenu() {
+    return ScopedMenu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_BROWSER_MENU)));
 }
 
 std::vector<Accel> LoadAccelerators() {
@@ -169,7 +169,7 @@ Accel AccelFromShortcutText(const std::wstring& shortcut, int cmd) {
 }  // namespace
 
 TEST(BrowserMenuResource, MenuBarHasEveryItemOfTheCommandTable) {
-    UniqueMenu menu = LoadBrowserMenu();
+    ScopedMenu menu = LoadBrowserMenu();
     ASSERT_TRUE(menu) << "menu resource 2 missing";
     const auto& expected = ExpectedMenu();
     ASSERT_EQ(GetMenuItemCount(menu.get()), static_cast<int>(expected.size()));
@@ -195,7 +195,7 @@ TEST(BrowserMenuResource, MenuBarHasEveryItemOfTheCommandTable) {
 }
 
 TEST(BrowserMenuResource, MenuOrderMatchesTheRulesListAndIdsAreUnique) {
-    UniqueMenu menu = LoadBrowserMenu();
+    ScopedMenu menu = LoadBrowserMenu();
     ASSERT_TRUE(menu);
     std::vector<int> ids;
     for (int p = 0; p < GetMenuItemCount(menu.get()); ++p) {
@@ -233,7 +233,7 @@ TEST(BrowserMenuResource, AcceleratorTableIsExactlyTheCommandTable) {
 }
 
 TEST(BrowserMenuResource, ShortcutShownInEachMenuTextIsTheOneThatWorks) {
-    UniqueMenu menu = LoadBrowserMenu();
+    ScopedMenu menu = LoadBrowserMenu();
     ASSERT_TRUE(menu);
     const std::vector<Accel> loaded = LoadAccelerators();
     std::set<int> commandsWithShortcutText;

@@ -83,7 +83,7 @@ protected:
         SendMessageW(browser_->List(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     }
 
-    ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     TempFolder dir_;
     std::unique_ptr<BrowserWindow> browser_;
 };

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/com_init.h"
+#include "common/posted_payload.h"
 #include "common/settings.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_window.h"
@@ -151,7 +152,7 @@ protected:
     void Command(int id) { SendMessageW(browser_->Window(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     void ListKey(WPARAM key) { SendMessageW(browser_->List(), WM_KEYDOWN, key, 0); }
 
-    ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     TempFolder dir_;
     std::unique_ptr<BrowserWindow> browser_;
 };
@@ -1016,10 +1017,55 @@ TEST_F(BrowserWindowTest, AViewersLastPathStillQueuedAtCloseIsFreed) {
     g_watched = path;
     g_watchedFrees = 0;
     // What an owned viewer closing together with the browser leaves in the queue.
-    ASSERT_TRUE(PostMessageW(b.Window(), WM_BROWSER_SHOW_FILE, 0, reinterpret_cast<LPARAM>(path)));
+    ASSERT_TRUE(PostMessageW(b.Window(), WM_VIEWER_CLOSED, 0, reinterpret_cast<LPARAM>(path)));
     DestroyWindow(b.Window());
     g_watched = nullptr;
     EXPECT_EQ(g_watchedFrees, 1);
+}
+
+// Every result a worker can post to the browser, still queued when the window goes, is freed
+// with everything it owns (a tile's bitmap too).
+TEST_F(BrowserWindowTest, EveryKindOfResultStillQueuedAtCloseIsFreed) {
+    // Posts the payload the way a worker does and watches its block.
+    auto post = [](HWND window, UINT message, auto payload) {
+        g_watched = payload.get();
+        return PostOwned(window, message, std::move(payload));
+    };
+    HBITMAP tile = nullptr;
+    struct Case {
+        const char* kind;
+        std::function<bool(HWND)> post;
+    };
+    const std::vector<Case> cases = {
+        {"thumbnail tile",
+         [&](HWND window) {
+             auto result = std::make_unique<ThumbResult>();
+             result->bitmap.reset(CreateBitmap(16, 16, 1, 32, nullptr));
+             tile = result->bitmap.get();
+             return post(window, WM_BROWSER_THUMB_READY, std::move(result));
+         }},
+        {"picture information",
+         [&](HWND window) { return post(window, WM_BROWSER_INFO_READY, std::make_unique<InfoResult>()); }},
+        {"refresh reading",
+         [&](HWND window) { return post(window, WM_BROWSER_REFRESH_READY, std::make_unique<FolderReading>()); }},
+        {"preview", [&](HWND window) { return post(window, WM_BROWSER_PREVIEW_READY, std::make_unique<PreviewResult>()); }},
+        {"viewer's last path",
+         [&](HWND window) {
+             return post(window, WM_VIEWER_CLOSED, std::make_unique<std::wstring>(dir_ / L"img2.jpg"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        BrowserWindow& b = Open(dir_.path());
+        g_watchedFrees = 0;
+        ASSERT_TRUE(c.post(b.Window()));
+        EXPECT_EQ(g_watchedFrees, 0);
+        DestroyWindow(b.Window());
+        g_watched = nullptr;
+        EXPECT_EQ(g_watchedFrees, 1);
+    }
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(GetObjectType(tile), 0u) << "the tile's bitmap outlived its result";
 }
 
 namespace {

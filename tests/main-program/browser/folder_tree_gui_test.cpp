@@ -202,7 +202,7 @@ protected:
 
     std::wstring Path(const std::wstring& relative) const { return root_ + L"\\" + relative; }
 
-    ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     TempFolder temp_;
     std::wstring root_;
     FolderTree tree_;

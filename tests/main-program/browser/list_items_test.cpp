@@ -340,8 +340,8 @@ TEST(RowTexts, InformationIsWantedOnceForPicturesOnly) {
 }
 
 TEST(RowTexts, ReadsTheInformationOfARealPicture) {
-    ComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    ASSERT_TRUE(com.ok());
+    ScopedComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ASSERT_TRUE(com);
     TempFolder folder;
     ASSERT_TRUE(WriteSmallBmp(folder / L"маленький.bmp"));
     const PictureInfo info = ReadPictureInfo(folder / L"маленький.bmp");

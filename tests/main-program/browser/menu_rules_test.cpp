@@ -355,7 +355,7 @@ TEST(MenuRules, PopupMenuCarriesEntriesStatesAndSeparators) {
     ContextMenuState none = ContextFor(NoRow(), 0);
     const auto greyed = BuildContextMenuEntries(none, kAllAvailable);
     for (const auto* list : {&entries, &greyed}) {
-        UniqueMenu menu = CreateContextMenu(*list);
+        ScopedMenu menu = CreateContextMenu(*list);
         ASSERT_TRUE(menu);
         ASSERT_EQ(GetMenuItemCount(menu.get()), static_cast<int>(list->size()));
         for (UINT i = 0; i < list->size(); ++i) {
@@ -374,7 +374,7 @@ TEST(MenuRules, PopupMenuCarriesEntriesStatesAndSeparators) {
 }
 
 TEST(MenuRules, ApplyingStateToTheShippedMenuBar) {
-    UniqueMenu menu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_BROWSER_MENU)));
+    ScopedMenu menu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_BROWSER_MENU)));
     ASSERT_TRUE(menu);
     MenuBarState s;
     s.viewMode = 2;

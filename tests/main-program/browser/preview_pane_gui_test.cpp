@@ -18,6 +18,7 @@
 
 #include "common/com_init.h"
 #include "common/log.h"
+#include "common/posted_payload.h"
 #include "common/task_pool.h"
 #include "tests/support/child_run.h"
 #include "tests/support/test_paths.h"
@@ -110,7 +111,7 @@ public:
     ~PaneWorld() {
         if (pool_) pool_->Stop();
         if (hwnd_) {
-            PreviewPane::DrainResults(hwnd_);
+            DrainOwned<PreviewResult>(hwnd_, WM_BROWSER_PREVIEW_READY);
             SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
             if (pane_) pane_->View().ReleaseDevice();
             DestroyWindow(hwnd_);
@@ -197,7 +198,7 @@ private:
 class PreviewPaneTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(world_.ok()); }
-    ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     PaneWorld world_;
 };
 
@@ -412,12 +413,12 @@ TEST_F(PreviewPaneTest, DrainResultsFreesWhatIsStillQueued) {
     // Another message for the window is not the drain's business.
     ASSERT_TRUE(PostMessageW(world_.hwnd(), WM_NULL, 7, 7));
 
-    EXPECT_EQ(PreviewPane::DrainResults(world_.hwnd()), 4u);
+    EXPECT_EQ(DrainOwned<PreviewResult>(world_.hwnd(), WM_BROWSER_PREVIEW_READY), 4u);
     EXPECT_TRUE(watch.expired());
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, world_.hwnd(), WM_BROWSER_PREVIEW_READY, WM_BROWSER_PREVIEW_READY, PM_NOREMOVE));
     EXPECT_TRUE(PeekMessageW(&msg, world_.hwnd(), WM_NULL, WM_NULL, PM_REMOVE));
-    EXPECT_EQ(PreviewPane::DrainResults(world_.hwnd()), 0u);
+    EXPECT_EQ(DrainOwned<PreviewResult>(world_.hwnd(), WM_BROWSER_PREVIEW_READY), 0u);
     EXPECT_TRUE(world_.host().verdicts.empty());
 }
 
@@ -442,7 +443,7 @@ std::wstring EnvironmentValue(const wchar_t* name) {
 TEST(PreviewBurstChild, RequestsEveryPicture) {
     const std::wstring folder = EnvironmentValue(kBurstFolderVariable);
     if (folder.empty()) GTEST_SKIP() << "runs only as the child of PreviewBurst.ShowsOnlyTheLastPicture";
-    ComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ScopedComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     ASSERT_TRUE(LogEnabled());
     PaneWorld world;
     ASSERT_TRUE(world.ok());

@@ -36,7 +36,7 @@ LoadedImage Solid(const Tile& tile) {
 }
 
 TEST(ThumbCacheFiles, StoredTilesForTheLinuxSideCheck) {
-    ComInit com(COINIT_MULTITHREADED);
+    ScopedComInit com(COINIT_MULTITHREADED);
     const std::wstring folder = CheckFolder();
     DeleteFileW((folder + L"\\t128.idx").c_str());
     DeleteFileW((folder + L"\\t128.dat").c_str());

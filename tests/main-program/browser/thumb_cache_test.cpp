@@ -84,7 +84,7 @@ uint64_t Le(const std::vector<uint8_t>& b, size_t at, int n) {
 
 class ThumbCacheTest : public ::testing::Test {
 protected:
-    ComInit com_{COINIT_MULTITHREADED};
+    ScopedComInit com_{COINIT_MULTITHREADED};
     TempFolder temp_;
     std::wstring folder_ = temp_ / L"thumbs";
     const std::wstring photo_ = L"C:\\Photos\\A.JPG";
@@ -526,7 +526,7 @@ TEST_F(ThumbCacheTest, ClearWhileLookupsRun) {
     std::vector<std::thread> workers;
     for (int w = 0; w < 3; ++w) {
         workers.emplace_back([&, w] {
-            ComInit com(COINIT_MULTITHREADED);
+            ScopedComInit com(COINIT_MULTITHREADED);
             while (!stop.load()) {
                 LoadedImage found;
                 if (cache.Lookup(paths[w], stamp_, 1, found)) {
@@ -634,7 +634,7 @@ TEST_F(ThumbCacheTest, WorkersStoreAndLookUpAtOnce) {
     std::vector<int> hits(4, 0);
     for (int w = 0; w < 4; ++w) {
         workers.emplace_back([&, w] {
-            ComInit com(COINIT_MULTITHREADED);
+            ScopedComInit com(COINIT_MULTITHREADED);
             for (int i = 0; i < 8; ++i) {
                 const std::wstring path = L"C:\\w" + std::to_wstring(w) + L"\\" + std::to_wstring(i) + L".jpg";
                 if (!cache.Store(path, stamp_, static_cast<uint64_t>(i), Solid(24, 24, 0xFF808080))) continue;

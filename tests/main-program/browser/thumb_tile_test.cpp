@@ -72,7 +72,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF, kGrey = 0xFF969696, kClear = 0;
 
 class ThumbTileTest : public ::testing::Test {
 protected:
-    ComInit com_{COINIT_MULTITHREADED};
+    ScopedComInit com_{COINIT_MULTITHREADED};
     TempFolder temp_;
 };
 
@@ -284,7 +284,7 @@ TEST(ThumbCardTest, Geometry) {
 }
 
 TEST(ThumbCardTest, CardPixels) {
-    ComInit com(COINIT_APARTMENTTHREADED);
+    ScopedComInit com(COINIT_APARTMENTTHREADED);
     const TilePixels card = MakeDocumentCard(128, L".txt");
     ASSERT_EQ(card.width, 128);
     EXPECT_TRUE(Premultiplied(card));
@@ -321,7 +321,7 @@ TEST_F(ThumbTileTest, BitmapCarriesThePixels) {
     ASSERT_TRUE(WritePng(path, 10, 20, 0x336699));
     TilePixels tile;
     ASSERT_TRUE(MakeThumbnailTile({path, 64, 1, 1}, nullptr, tile));
-    TileBitmap bitmap = TileToBitmap(tile);
+    ScopedBitmap bitmap = TileToBitmap(tile);
     ASSERT_TRUE(bitmap);
     DIBSECTION dib{};
     ASSERT_EQ(GetObjectW(bitmap.get(), sizeof dib, &dib), static_cast<int>(sizeof dib));

@@ -170,7 +170,7 @@ protected:
         UpdateWindow(browser_->List());
     }
 
-    ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     TempFolder dir_;
     std::unique_ptr<BrowserWindow> browser_;
 };

@@ -103,7 +103,7 @@ protected:
         return PumpUntil([&] { return ColourNear(ScreenPixel(viewer_->Canvas(), at.x, at.y), colour); }, timeoutMs);
     }
 
-    ComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     TempFolder dir_;
     ViewerWindow* viewer_ = nullptr;  // good while viewerWindow_ exists
     HWND viewerWindow_ = nullptr;
