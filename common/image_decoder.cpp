@@ -540,6 +540,21 @@ bool FitThumbnail(IWICImagingFactory* factory, ComPtr<IWICBitmapSource> thumb, U
     return true;
 }
 
+// A JPEG decoded by our own means (its EXIF thumbnail, or its blocks' averages) as a LoadedImage:
+// the bitmap made, and the true upright size and depth of the frame.
+LoadedImage JpegPicture(const LoadedImage& made, const JpegFacts& facts, bool sideways) {
+    LoadedImage picture;
+    picture.bitmap = made.bitmap;
+    picture.bitmapWidth = made.bitmapWidth;
+    picture.bitmapHeight = made.bitmapHeight;
+    picture.width = sideways ? facts.frameHeight : facts.frameWidth;
+    picture.height = sideways ? facts.frameWidth : facts.frameHeight;
+    picture.frameCount = 1;
+    picture.bitsPerPixel = facts.bitsPerPixel;
+    picture.format = L"jpeg";
+    return picture;
+}
+
 // Decodes a JPEG thumbnail held in memory (a few kilobytes) and fits it (FitThumbnail).
 bool FitThumbnailBytes(IWICImagingFactory* factory, std::span<const uint8_t> bytes, UINT boxW, UINT boxH,
                        WICBitmapTransformOptions transform, LoadedImage& out) {
@@ -588,16 +603,7 @@ bool DecodeThumbnailFromHeader(IWICImagingFactory* factory, const std::wstring& 
     const WICBitmapTransformOptions transform = TransformFor(facts.orientation);
     LoadedImage result;
     if (!FitThumbnailBytes(factory, facts.thumbnail, boxW, boxH, transform, result)) return false;
-    const bool sideways = IsSideways(transform);
-    out = LoadedImage{};
-    out.bitmap = result.bitmap;
-    out.bitmapWidth = result.bitmapWidth;
-    out.bitmapHeight = result.bitmapHeight;
-    out.width = sideways ? facts.frameHeight : facts.frameWidth;
-    out.height = sideways ? facts.frameWidth : facts.frameHeight;
-    out.frameCount = 1;
-    out.bitsPerPixel = facts.bitsPerPixel;
-    out.format = L"jpeg";
+    out = JpegPicture(result, facts, IsSideways(transform));
     return true;
 }
 
@@ -684,14 +690,7 @@ bool DecodeJpegAtAnEighth(IWICImagingFactory* factory, const FileBytes& bytes, U
     }
     LoadedImage result;
     if (FAILED(TurnAndMaterialise(factory, source, transform, result))) return false;
-    out.bitmap = result.bitmap;
-    out.bitmapWidth = result.bitmapWidth;
-    out.bitmapHeight = result.bitmapHeight;
-    out.width = sideways ? facts.frameHeight : facts.frameWidth;
-    out.height = sideways ? facts.frameWidth : facts.frameHeight;
-    out.frameCount = 1;
-    out.bitsPerPixel = facts.bitsPerPixel;
-    out.format = L"jpeg";
+    out = JpegPicture(result, facts, sideways);
     return true;
 }
 
