@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "common/handles.h"
+#include "tests/support/message_box_probe.h"
 
 #include <functional>
 #include <memory>
@@ -49,11 +50,9 @@ private:
 class MessageBoxAnswerer {
 public:
     MessageBoxAnswerer(int buttonId, DWORD timeoutMs = 10000);
-    ~MessageBoxAnswerer();
     // Waits for the helper thread; the text of the box, empty when none appeared.
     std::wstring Text();
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    MessageBoxProbe probe_;
 };
