@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/com_init.h"
+#include "common/text_format.h"
 #include "main-program/file-operations/attributes_dialog.h"
+#include "main-program/file-operations/replace_dialog.h"
 #include "tests/support/message_box_probe.h"
 #include "tests/support/screen_block.h"
 #include "tests/support/test_paths.h"
@@ -410,4 +412,280 @@ TEST_F(AttributesDialogTest, TwoDialogsAtOnceKeepTheirOwnState) {
     EXPECT_TRUE(innerResult);
     EXPECT_EQ(GetFileAttributesW(second.c_str()) & kShown, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(GetFileAttributesW(first.c_str()) & kShown, AsReadBack(FILE_ATTRIBUTE_SYSTEM, archiveAlways_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replace dialog
+
+namespace {
+
+class ReplaceDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateDirectoryW(here_.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(incoming_.c_str(), nullptr));
+    }
+    // A fixture copied into a folder under a name, its last-write time set to the day given.
+    std::wstring Put(const std::wstring& fixture, const std::wstring& folder, const std::wstring& name, int day) {
+        EXPECT_TRUE(CopyFixture(fixture, folder, name)) << "fixture missing";
+        std::wstring path = folder + L"\\" + name;
+        HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        SYSTEMTIME st{};
+        st.wYear = 2024;
+        st.wMonth = 3;
+        st.wDay = static_cast<WORD>(day);
+        st.wHour = 12;
+        FILETIME ft{};
+        SystemTimeToFileTime(&st, &ft);
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &ft));
+        CloseHandle(file);
+        return path;
+    }
+    static ReplaceSideFacts Facts(const std::wstring& path) { return ReadReplaceSideFacts(path); }
+
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    TempFolder dir_;
+    std::wstring here_ = dir_ / L"здесь";
+    std::wstring incoming_ = dir_ / L"оттуда";
+    ScopedOwnerWindow owner_;
+};
+
+std::vector<HWND> PreviewBoxes(HWND dialog) {
+    std::vector<HWND> boxes;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (std::wstring(name) == L"ZAVReplacePreview") boxes.push_back(child);
+    }
+    return boxes;
+}
+
+// The screen's colour at a point of a child window, after a fresh paint.
+COLORREF PixelOf(HWND window, int x, int y) {
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    PumpFor(50);
+    return ScreenPixel(window, x, y);
+}
+
+}  // namespace
+
+TEST_F(ReplaceDialogTest, ShowsBothFilesSideBySideWithTheirTextsPlacesAndPreviews) {
+    const std::wstring existing = Put(L"viewer\\yellow-200x100.png", here_, L"снимок.png", 5);
+    const std::wstring incoming = Put(L"viewer\\magenta-1600x1200.jpg", incoming_, L"снимок.png", 9);
+    const ReplaceSideFacts left = Facts(existing), right = Facts(incoming);
+    ASSERT_LT(left.size, right.size) << "the fixtures' sizes";
+    bool seen = false;
+    DuringDialog during(L"ZAVReplaceDialog", [&](HWND d) {
+        seen = true;
+        EXPECT_EQ(WindowText(d), L"Замена файла");
+        EXPECT_EQ(GetWindow(d, GW_OWNER), owner_.hwnd);
+        EXPECT_FALSE(IsWindowEnabled(owner_.hwnd));
+        EXPECT_EQ(ClientSize(d), "760x504");
+        EXPECT_EQ(WindowText(GetDlgItem(d, 110)), L"В папке уже есть файл «снимок.png»");
+        EXPECT_EQ(Placement(d, 110), "18,18 724x22");
+        EXPECT_EQ(StyleOf(d, 110) & SS_ELLIPSISMASK, static_cast<DWORD>(SS_ENDELLIPSIS));
+        EXPECT_TRUE(StyleOf(d, 110) & SS_NOPREFIX);
+        EXPECT_EQ(FontWeightOf(GetDlgItem(d, 110)), 600);
+        EXPECT_EQ(WindowText(GetDlgItem(d, 111)),
+                  L"Слева — файл, который лежит в папке сейчас, справа — тот, которым его заменят. Совпадений "
+                  L"осталось: 5.");
+        EXPECT_EQ(Placement(d, 111), "18,44 724x20");
+        EXPECT_EQ(Placement(d, 112), "18,390 340x58");
+        EXPECT_EQ(Placement(d, 113), "402,390 340x58");
+        EXPECT_EQ(WindowText(GetDlgItem(d, 112)),
+                  FormatSizeKB(left.size) + L"\r\n" + FormatFileTime(left.time) + L"\r\n200 × 100");
+        EXPECT_EQ(WindowText(GetDlgItem(d, 113)), FormatSizeKB(right.size) + L"  · больше\r\n" +
+                                                      FormatFileTime(right.time) + L"  · новее\r\n1600 × 1200");
+        // The column headings and the arrow, found by their texts.
+        bool headings[3] = {};
+        for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT rc;
+            GetWindowRect(child, &rc);
+            MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&rc), 2);
+            const std::wstring text = WindowText(child);
+            if (text == L"Сейчас в папке") headings[0] = rc.left == 18 && rc.top == 78 && rc.right == 358;
+            if (text == L"Заменить на") headings[1] = rc.left == 402 && rc.top == 78 && rc.right == 742;
+            if (text == L"←") headings[2] = rc.left == 358 && rc.top == 222 && rc.right == 402 && rc.bottom == 262;
+        }
+        EXPECT_TRUE(headings[0] && headings[1] && headings[2]);
+
+        struct Button {
+            int id;
+            const wchar_t* text;
+            const char* place;
+        } buttons[] = {{100, L"Пропустить", "74,456 112x30"},
+                       {101, L"Заменить", "194,456 112x30"},
+                       {102, L"Пропустить для всех", "314,456 162x30"},
+                       {103, L"Заменить для всех", "484,456 150x30"},
+                       {IDCANCEL, L"Отмена", "642,456 100x30"}};
+        for (const Button& b : buttons) {
+            EXPECT_EQ(WindowText(GetDlgItem(d, b.id)), b.text);
+            EXPECT_EQ(Placement(d, b.id), b.place) << b.id;
+            EXPECT_EQ(StyleOf(d, b.id) & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW)) << b.id;
+            EXPECT_TRUE(StyleOf(d, b.id) & WS_TABSTOP) << b.id;
+        }
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, 100)) << "the focus starts on Пропустить";
+        // "Заменить" is the primary button: filled with the highlight colour.
+        EXPECT_TRUE(ColourNear(PixelOf(GetDlgItem(d, 101), 10, 15), GetSysColor(COLOR_HIGHLIGHT), 30));
+        EXPECT_FALSE(ColourNear(PixelOf(GetDlgItem(d, 100), 10, 15), GetSysColor(COLOR_HIGHLIGHT), 30));
+
+        // The previews: each picture in the middle of its framed box.
+        std::vector<HWND> boxes = PreviewBoxes(d);
+        ASSERT_EQ(boxes.size(), 2u);
+        RECT a, b;
+        GetWindowRect(boxes[0], &a);
+        GetWindowRect(boxes[1], &b);
+        if (a.left > b.left) std::swap(boxes[0], boxes[1]);
+        RECT left{};
+        GetWindowRect(boxes[0], &left);
+        MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&left), 2);
+        EXPECT_EQ(left.left, 18);
+        EXPECT_EQ(left.top, 102);
+        EXPECT_EQ(left.right - left.left, 340);
+        EXPECT_EQ(left.bottom - left.top, 280);
+        EXPECT_TRUE(ColourNear(PixelOf(boxes[0], 170, 140), RGB(255, 255, 0))) << std::hex << PixelOf(boxes[0], 170, 140);
+        EXPECT_TRUE(ColourNear(PixelOf(boxes[1], 170, 140), RGB(255, 0, 255))) << std::hex << PixelOf(boxes[1], 170, 140);
+        EXPECT_TRUE(ColourNear(PixelOf(boxes[0], 0, 0), RGB(210, 210, 210), 4)) << "the frame";
+        EXPECT_TRUE(ColourNear(PixelOf(boxes[0], 5, 5), RGB(250, 250, 250), 4)) << "the box's ground";
+        // The yellow 200 x 100 picture is not enlarged: ground just outside it.
+        EXPECT_TRUE(ColourNear(PixelOf(boxes[0], 170 - 100 - 3, 140), RGB(250, 250, 250), 4));
+        EXPECT_TRUE(ColourNear(PixelOf(boxes[0], 170 - 100 + 3, 140), RGB(255, 255, 0)));
+        // The 1600 x 1200 picture is fitted to 324 x 243.
+        EXPECT_TRUE(ColourNear(PixelOf(boxes[1], 170 - 162 + 2, 140), RGB(255, 0, 255)));
+        EXPECT_TRUE(ColourNear(PixelOf(boxes[1], 170, 140 - 121 - 4), RGB(250, 250, 250), 4));
+        Click(d, 101);
+    });
+    EXPECT_EQ(ShowReplaceDialog(owner_.hwnd, existing, incoming, 5), kReplaceReplace);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(IsWindowEnabled(owner_.hwnd));
+    EXPECT_EQ(FindShownWindow(L"ZAVReplaceDialog"), nullptr);
+}
+
+// Each answer as the user gives it; the dialog itself never touches the files.
+TEST_F(ReplaceDialogTest, EveryButtonAndTheCloseBoxGiveTheirAnswerAndTouchNothing) {
+    const std::wstring existing = Put(L"viewer\\red.jpg", here_, L"a.jpg", 5);
+    const std::wstring incoming = Put(L"viewer\\green.jpg", incoming_, L"a.jpg", 6);
+    const ReplaceSideFacts before[2] = {Facts(existing), Facts(incoming)};
+    struct Case {
+        int button;  // 0: the close box
+        int answer;
+    } cases[] = {{100, kReplaceSkip},       {101, kReplaceReplace}, {102, kReplaceSkipAll},
+                 {103, kReplaceReplaceAll}, {IDCANCEL, kReplaceCancel}, {0, kReplaceCancel}};
+    for (const Case& c : cases) {
+        std::wstring hint;
+        DuringDialog during(L"ZAVReplaceDialog", [&](HWND d) {
+            hint = WindowText(GetDlgItem(d, 111));
+            if (c.button == 0) {
+                SendMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else {
+                Click(d, c.button);
+            }
+        });
+        EXPECT_EQ(ShowReplaceDialog(owner_.hwnd, existing, incoming, 1), c.answer) << "button " << c.button;
+        EXPECT_EQ(hint, L"Слева — файл, который лежит в папке сейчас, справа — тот, которым его заменят.")
+            << "one conflict: no count";
+    }
+    const ReplaceSideFacts after[2] = {Facts(existing), Facts(incoming)};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(after[i].size, before[i].size);
+        EXPECT_EQ(CompareFileTime(&after[i].time, &before[i].time), 0);
+    }
+}
+
+// A transparent picture shows the grey checkerboard under its transparent part; a file that is
+// gone shows "Нет превью".
+TEST_F(ReplaceDialogTest, TransparencyShowsTheCheckerboardAndAMissingFileNoPreview) {
+    const std::wstring existing = Put(L"alpha-100x80.png", here_, L"a.png", 5);
+    const std::wstring gone = incoming_ + L"\\a.png";
+    struct Sample {
+        int x, y;  // in the picture
+        COLORREF expected;
+    } samples[] = {{10, 40, RGB(0, 0, 255)},      // opaque blue
+                   {72, 2, RGB(204, 204, 204)},   // transparent, square (9, 0)
+                   {82, 2, RGB(238, 238, 238)},   // transparent, square (10, 0)
+                   {82, 10, RGB(204, 204, 204)},  // transparent, square (10, 1)
+                   {50, 40, RGB(230, 102, 102)}}; // red at alpha 128 over grey 204, square (6, 5)
+    std::vector<std::pair<COLORREF, COLORREF>> seen;
+    size_t greyTextPixels = 0;
+    DuringDialog during(L"ZAVReplaceDialog", [&](HWND d) {
+        std::vector<HWND> boxes = PreviewBoxes(d);
+        ASSERT_EQ(boxes.size(), 2u);
+        RECT a, b;
+        GetWindowRect(boxes[0], &a);
+        GetWindowRect(boxes[1], &b);
+        if (a.left > b.left) std::swap(boxes[0], boxes[1]);
+        const int originX = (340 - 100) / 2, originY = (280 - 80) / 2;
+        for (const Sample& s : samples) {
+            seen.push_back({PixelOf(boxes[0], originX + s.x, originY + s.y), s.expected});
+        }
+        PixelOf(boxes[1], 0, 0);
+        const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+        greyTextPixels = CountPixels(ScreenBlock(boxes[1], RECT{100, 120, 240, 160}),
+                                     [&](COLORREF c) { return ColourNear(c, grey, 40); });
+        Click(d, 100);
+    });
+    EXPECT_EQ(ShowReplaceDialog(owner_.hwnd, existing, gone, 1), kReplaceSkip);
+    ASSERT_EQ(seen.size(), std::size(samples));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_TRUE(ColourNear(seen[i].first, seen[i].second, 3))
+            << "sample " << i << ": 0x" << std::hex << seen[i].first;
+    }
+    EXPECT_GT(greyTextPixels, 20u) << "\"Нет превью\" in grey text";
+}
+
+// Only one replace dialog asks at a time: a second request meanwhile answers cancel at once and
+// leaves the first as it was.
+TEST_F(ReplaceDialogTest, ASecondRequestWhileOneIsOpenAnswersCancel) {
+    const std::wstring existing = Put(L"viewer\\red.jpg", here_, L"a.jpg", 5);
+    const std::wstring incoming = Put(L"viewer\\green.jpg", incoming_, L"a.jpg", 6);
+    ScopedOwnerWindow otherOwner;
+    int second = -1;
+    DWORD secondMs = 0;
+    bool otherOwnerEnabled = false;
+    DuringDialog during(L"ZAVReplaceDialog", [&](HWND d) {
+        // Should a second dialog open after all, it is answered "replace" rather than left waiting.
+        DuringDialog wrongly(L"ZAVReplaceDialog", [](HWND d2) { Click(d2, 101); });
+        const DWORD start = GetTickCount();
+        second = ShowReplaceDialog(otherOwner.hwnd, incoming, existing, 3);
+        secondMs = GetTickCount() - start;
+        otherOwnerEnabled = IsWindowEnabled(otherOwner.hwnd) != FALSE;
+        ASSERT_TRUE(IsWindow(d));
+        EXPECT_EQ(WindowText(GetDlgItem(d, 110)), L"В папке уже есть файл «a.jpg»");
+        Click(d, 103);
+    });
+    EXPECT_EQ(ShowReplaceDialog(owner_.hwnd, existing, incoming, 2), kReplaceReplaceAll);
+    EXPECT_EQ(second, kReplaceCancel);
+    EXPECT_LT(secondMs, 1000u) << "answered without waiting";
+    EXPECT_TRUE(otherOwnerEnabled);
+    // Once the first is answered, the next request is asked again.
+    DuringDialog again(L"ZAVReplaceDialog", [&](HWND d) { Click(d, 100); });
+    EXPECT_EQ(ShowReplaceDialog(owner_.hwnd, existing, incoming, 1), kReplaceSkip);
+}
+
+// An SVG (which this build cannot draw) and a file that is no picture still make a dialog that
+// answers; the quit message ends it with cancel and is passed on.
+TEST_F(ReplaceDialogTest, AQuitMessageAnswersCancelAndIsPassedOn) {
+    const std::wstring existing = here_ + L"\\note.svg";
+    ASSERT_TRUE(MakeFile(existing, FILE_ATTRIBUTE_NORMAL,
+                         "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' "
+                         "height='10' fill='red'/></svg>"));
+    const std::wstring incoming = Put(L"text.txt", incoming_, L"note.svg", 6);
+    bool seen = false;
+    DuringDialog during(L"ZAVReplaceDialog", [&](HWND d) {
+        seen = true;
+        EXPECT_EQ(PreviewBoxes(d).size(), 2u);
+        PostQuitMessage(3);
+    });
+    EXPECT_EQ(ShowReplaceDialog(owner_.hwnd, existing, incoming, 1), kReplaceCancel);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(FindShownWindow(L"ZAVReplaceDialog"), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(owner_.hwnd));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+    // And a new request after that is asked normally.
+    DuringDialog again(L"ZAVReplaceDialog", [&](HWND d) { Click(d, 102); });
+    EXPECT_EQ(ShowReplaceDialog(owner_.hwnd, existing, incoming, 1), kReplaceSkipAll);
 }
