@@ -16,6 +16,7 @@
 #include "common/text_format.h"
 #include "common/toolbar_table.h"
 #include "common/window_placement.h"
+#include "main-program/file-operations/attributes_dialog.h"
 #include "main-program/file-operations/recycle_bin.h"
 #include "main-program/viewer/decode_queue.h"
 #include "main-program/viewer/folder_list.h"
@@ -27,7 +28,7 @@ constexpr UINT kCursorHideDelayMs = 1500;
 constexpr const wchar_t* kOpenFailedText = L"Не удалось открыть файл:\n";
 constexpr const wchar_t* kDeleteQuestion = L"Удалить файл в корзину?\n\n";
 
-// Print, move, copy and properties arrive with their dialogs; until then they are shown disabled.
+// Print, move and copy arrive with their dialogs; until then they are shown disabled.
 constexpr ToolbarButtonSpec kToolbar[] = {
     {0xE8B7, kCmdBrowser, L"Проводник", true},
     {},
@@ -41,7 +42,7 @@ constexpr ToolbarButtonSpec kToolbar[] = {
     {0xE8C8, kCmdCopy, L"Копировать", false},
     {0xE74D, kCmdDelete, L"Удалить", true},
     {},
-    {0xE946, kCmdProperties, L"Свойства", false},
+    {0xE946, kCmdProperties, L"Свойства", true},
 };
 
 constexpr UINT kViewerClassStyle = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -460,6 +461,11 @@ ViewerWindow::After ViewerWindow::OnCommand(int id) {
             RefreshStatus();
             return After::Stay;
         }
+        case kCmdProperties:
+            if (currentPath_.empty()) return After::Stay;
+            ShowAttributesDialog(hwnd_, {currentPath_});
+            RefreshStatus();
+            return After::Stay;
         default:
             return After::Stay;
     }

@@ -136,7 +136,7 @@ TEST_F(ViewerWindowTest, WindowedViewerShowsTitleStatusToolbarAndPixels) {
         bool enabled;
     } buttons[] = {{310, L"Проводник", true},  {311, L"Увеличить", true},   {312, L"Уменьшить", true},
                    {313, L"Редактировать", true}, {314, L"Печать", false},     {315, L"Переместить", false},
-                   {316, L"Копировать", false},   {317, L"Удалить", true},     {318, L"Свойства", false}};
+                   {316, L"Копировать", false},   {317, L"Удалить", true},     {318, L"Свойства", true}};
     for (const Button& b : buttons) {
         EXPECT_EQ(ToolbarButtonText(v.Toolbar(), b.id), b.label) << b.id;
         EXPECT_EQ(ToolbarButtonEnabled(v.Toolbar(), b.id), b.enabled) << b.id;
@@ -598,6 +598,37 @@ TEST_F(ViewerWindowTest, DeleteCommandAsksWithNoAsTheDefault) {
     }
     EXPECT_EQ(GetFileAttributesW((dir_ / L"a.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(PumpUntil([&] { return WindowText(v.Window()) == L"b.jpg  [1/2] \u2014 ZAV Glimra"; }));
+}
+
+// The properties button opens the attributes dialog for the current picture, owned by the viewer.
+TEST_F(ViewerWindowTest, PropertiesButtonOpensTheAttributesDialogForThePicture) {
+    ViewerWindow& v = Open(dir_ / L"b.jpg");
+    ASSERT_TRUE(WaitShown(L"b.jpg"));
+    const std::wstring path = dir_ / L"b.jpg";
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    static HWND s_viewer;
+    static std::wstring s_heading;
+    static bool s_ownerDisabled;
+    s_viewer = v.Window();
+    s_heading.clear();
+    s_ownerDisabled = false;
+    // Acts from a thread timer, which fires inside the dialog's own message loop.
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HWND dialog = FindWindowW(L"ZAVAttributesDialog", nullptr);
+        if (!dialog || !IsWindowVisible(dialog)) return;
+        KillTimer(nullptr, id);
+        s_heading = WindowText(GetDlgItem(dialog, 100));
+        s_ownerDisabled = GetWindow(dialog, GW_OWNER) == s_viewer && !IsWindowEnabled(s_viewer);
+        SendMessageW(GetDlgItem(dialog, 110), BM_CLICK, 0, 0);  // "Только чтение" off
+        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    });
+    SendMessageW(v.Window(), WM_COMMAND, MAKEWPARAM(kCmdProperties, 0), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(s_heading, L"b.jpg");
+    EXPECT_TRUE(s_ownerDisabled) << "owned by the viewer, which waits meanwhile";
+    EXPECT_FALSE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(IsWindowEnabled(v.Window()));
+    EXPECT_EQ(v.CurrentPath(), path);
 }
 
 // Closing while minimised keeps "maximised" for the next start.
