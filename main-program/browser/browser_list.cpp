@@ -30,6 +30,7 @@
 #include "main-program/browser/menu_rules.h"
 #include "main-program/browser/new_folder.h"
 #include "main-program/browser/refresh_merge.h"
+#include "main-program/browser/status_texts.h"
 #include "main-program/browser/thumb_tile.h"
 #include "main-program/viewer/viewer_window.h"
 
@@ -56,69 +57,13 @@ bool ContainsForbiddenCharacter(const std::wstring& name) {
 // Navigation
 
 void BrowserWindow::Navigate(const std::wstring& folder, bool addToHistory) {
-    if (folder.empty()) return;
-    uint64_t generation = thumbPool_->Generation() + 1;
-    thumbPool_->SetGeneration(generation);
-    previewPool_->SetGeneration(generation);
-    waitingInfo_.clear();
-
-    bool sameFolder = EqualsNoCase(watcher_.Path(), folder);
-    folder_ = folder;
-    if (!sameFolder) watcher_.Start(folder_, hwnd_, WM_BROWSER_FOLDER_CHANGED);
-    debounce_.Reset();
-    KillTimer(hwnd_, kRefreshTimer);
-
-    std::vector<FolderEntry> entries;
-    ReadFolder(folder_, GetSettings().ShowHiddenFiles, entries);  // an unreadable folder lists nothing
-    rows_ = BuildItems(folder_, entries);
-    SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
-    ResetThumbnails();
-
-    suppressItemChanged_ = true;
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
-    RepaintAllRows();
-    ListView_EnsureVisible(list_, 0, FALSE);
-    suppressItemChanged_ = false;
-
-    SetWindowTextW(address_, folder_.c_str());
-    if (pane_) pane_->Clear();
-    if (!rows_.empty()) SelectRow(0);
-
-    if (addToHistory) {
-        if (historyIndex_ + 1 < history_.size()) history_.resize(historyIndex_ + 1);
-        if (history_.empty() || !EqualsNoCase(history_.back(), folder_)) history_.push_back(folder_);
-        historyIndex_ = history_.size() - 1;
-    }
-    GetSettings().LastFolder = folder_;
-    FitNameColumnInListMode();
-    UpdateStatus();
-    SetWindowTextW(hwnd_, (folder_ + L" \u2014 " + kProgramName).c_str());
+    navigation_.Navigate(folder, addToHistory);
 }
 
-void BrowserWindow::Reload() { Navigate(folder_, false); }
-
-void BrowserWindow::GoUp() {
-    if (!HasParentFolder(folder_)) return;
-    std::wstring left = FileNameOf(folder_);
-    Navigate(ParentFolder(folder_), true);
-    tree_.SyncTree(folder_);
-    SelectName(left);
-}
-
-void BrowserWindow::GoBack() {
-    if (historyIndex_ == 0 || history_.empty()) return;
-    --historyIndex_;
-    Navigate(history_[historyIndex_], false);
-    tree_.SyncTree(folder_);
-}
-
-void BrowserWindow::GoForward() {
-    if (historyIndex_ + 1 >= history_.size()) return;
-    ++historyIndex_;
-    Navigate(history_[historyIndex_], false);
-    tree_.SyncTree(folder_);
-}
+void BrowserWindow::Reload() { navigation_.Reload(); }
+void BrowserWindow::GoUp() { navigation_.GoUp(); }
+void BrowserWindow::GoBack() { navigation_.GoBack(); }
+void BrowserWindow::GoForward() { navigation_.GoForward(); }
 
 void BrowserWindow::OpenFocused() {
     int row = FocusedRow();
@@ -255,7 +200,7 @@ void BrowserWindow::SetListCount(bool keepScroll) {
 
 void BrowserWindow::SortRows() {
     SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
-    slots_.RepairAfterSort(rows_);
+    thumbnails_.Slots().RepairAfterSort(rows_);
 }
 
 void BrowserWindow::SortAndKeepFocus() {
@@ -286,7 +231,7 @@ void BrowserWindow::OnColumnClick(int column) {
     s.SortColumn = next.column;
     s.SortAsc = next.ascending;
     if (column == kColumnInfo) {
-        for (int row : RowsWithoutInfo(rows_)) RequestInfo(row);
+        for (int row : RowsWithoutInfo(rows_)) thumbnails_.RequestInfo(row);
     }
     SortAndKeepFocus();
     UpdateHeaderArrow();
@@ -299,11 +244,11 @@ void BrowserWindow::ApplyViewMode() {
     SetWindowLongPtrW(list_, GWL_STYLE, style);
     if (mode == ViewMode::Thumbnails) {
         int size = GetSettings().ThumbSize;
-        thumbCache_.Open(size);
-        ResetThumbnails();
+        thumbnails_.Cache().Open(size);
+        thumbnails_.Reset();
         ListView_SetIconSpacing(list_, size + 24, size + 34);
     } else {
-        ResetThumbnails();  // frees the tiles: other views never show them
+        thumbnails_.Reset();  // frees the tiles: other views never show them
     }
     const UINT dpi = WindowDpi(hwnd_);
     smallImages_.reset(ImageList_Create(ScaleForDpi(kSmallIconCellWidth, dpi), ScaleForDpi(kSmallIconCellHeight, dpi),
@@ -382,12 +327,12 @@ void BrowserWindow::OnGetDispInfo(NMLVDISPINFOW* info) {
             lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
         }
         if (item.iSubItem == kColumnInfo && WantsInfo(row)) {
-            waitingInfo_.push_back(item.iItem);
+            thumbnails_.WaitForInfo(item.iItem);
             PostTick();
         }
     }
     if (item.mask & LVIF_IMAGE) {
-        item.iImage = GetSettings().View() == ViewMode::Thumbnails ? ThumbImageFor(item.iItem) : SmallIconIndex(row);
+        item.iImage = GetSettings().View() == ViewMode::Thumbnails ? thumbnails_.ImageFor(item.iItem) : SmallIconIndex(row);
     }
 }
 
@@ -399,11 +344,11 @@ void BrowserWindow::PostTick() {
 void BrowserWindow::OnTick() {
     tickPosted_ = false;
     int row = FocusedRow();
-    Log(L"tick: focus=%d pending=%zu", row, waitingInfo_.size());
+    Log(L"tick: focus=%d pending=%zu", row, thumbnails_.WaitingInfoCount());
     if (pane_ && row >= 0 && row < static_cast<int>(rows_.size())) {
         pane_->ShowForRow(PreviewKindOf(rows_[row]), FullPath(row));
     }
-    RequestVisibleInfo();
+    thumbnails_.RequestVisibleInfo();
 }
 
 void BrowserWindow::OnEndLabelEdit(NMLVDISPINFOW* info) {
@@ -437,38 +382,8 @@ void BrowserWindow::OnEndLabelEdit(NMLVDISPINFOW* info) {
 // Status line, notifications, commands
 
 void BrowserWindow::UpdateStatus() {
-    size_t folders = 0;
-    size_t files = 0;
-    uint64_t bytes = 0;
-    for (const ListItem& row : rows_) {
-        if (row.isParent) continue;
-        if (row.isFolder) {
-            ++folders;
-        } else {
-            ++files;
-            bytes += row.size;
-        }
-    }
-    wchar_t buffer[128];
-    swprintf(buffer, 128, L"Папок: %zu    Файлов: %zu    %.1f МБ", folders, files,
-             static_cast<double>(bytes) / (1024.0 * 1024.0));
-    summary_ = buffer;
-    int row = FocusedRow();
-    description_.clear();
-    focusedName_.clear();
-    if (row >= 0 && row < static_cast<int>(rows_.size())) {
-        const ListItem& item = rows_[row];
-        FILETIME ft{static_cast<DWORD>(item.modified), static_cast<DWORD>(item.modified >> 32)};
-        if (item.isParent) {
-            description_ = L"На уровень выше";
-        } else if (item.isFolder) {
-            description_ = L"Папка, " + FormatFileTime(ft);
-        } else {
-            description_ = FormatSizeKB(item.size) + L", " + FormatFileTime(ft);
-        }
-        focusedName_ = item.name;
-    }
-    statusLine_.SetTexts(summary_, description_, focusedName_);
+    statusTexts_ = ComputeStatusTexts(rows_, FocusedRow());
+    statusLine_.SetTexts(statusTexts_.summary, statusTexts_.description, statusTexts_.focusedName);
 }
 
 LRESULT BrowserWindow::OnNotify(NMHDR* header) {
@@ -611,7 +526,7 @@ void BrowserWindow::OnCommand(int id) {
             NewFolder();
             return;
         case IDM_CLEAR_THUMB_CACHE:
-            ClearThumbnailCache();
+            thumbnails_.ClearCache();
             return;
         case IDM_EDIT_PICTURE: {
             // An accelerator arrives without the menu's greying: the row is checked here too.

@@ -116,7 +116,7 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     previewPool_ = std::make_unique<TaskPool>(kPreviewWorkerCount);
     pane_ = std::make_unique<PreviewPane>(*previewPool_, hwnd_);
     CreateChildren();
-    thumbCache_.Open(GetSettings().ThumbSize);
+    thumbnails_.Cache().Open(GetSettings().ThumbSize);
 
     tree_.InsertRoots();
     Layout();
@@ -164,28 +164,6 @@ int RunBrowser(const std::wstring& folder, const std::wstring& selectPath) {
 
 // ---------------------------------------------------------------------------------------------
 // Windows
-
-LRESULT CALLBACK BrowserWindow::AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                            DWORD_PTR data) {
-    auto* self = reinterpret_cast<BrowserWindow*>(data);
-    if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
-        wchar_t text[1040] = {};
-        GetWindowTextW(hwnd, text, 1040);
-        // Relative input means "from the folder shown", not from the process's working folder.
-        std::wstring path = ResolveFolderInput(text, self->folder_);
-        if (IsDirectory(path)) {
-            self->Navigate(path, true);
-            self->tree_.SyncTree(self->folder_);
-            SetFocus(self->list_);
-        } else {
-            MessageBeep(MB_ICONEXCLAMATION);
-        }
-        return 0;
-    }
-    // The Enter itself would make the edit beep.
-    if (msg == WM_CHAR && (wParam == L'\r' || wParam == L'\n')) return 0;
-    return DefSubclassProc(hwnd, msg, wParam, lParam);
-}
 
 LRESULT CALLBACK BrowserWindow::ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR data) {
@@ -275,7 +253,7 @@ void BrowserWindow::CreateChildren() {
     address_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 16,
                                hwnd_, id(kAddressId), instance, nullptr);
     SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_.get()), FALSE);
-    SetWindowSubclass(address_, &BrowserWindow::AddressProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    navigation_.AttachAddressBar(address_);
 
     tree_.Create(hwnd_, kFolderTreeId, Dpi());
     tree_.SetNavigateHandler([this](const std::wstring& folder) { Navigate(folder, true); });
@@ -496,12 +474,12 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_BROWSER_THUMB_READY: {
             std::unique_ptr<ThumbResult> result = TakeOwned<ThumbResult>(lParam);
-            if (result) OnThumbReady(*result);
+            if (result) thumbnails_.OnThumbReady(*result);
             return 0;
         }
         case WM_BROWSER_INFO_READY: {
             std::unique_ptr<InfoResult> result = TakeOwned<InfoResult>(lParam);
-            if (result) OnInfoReady(*result);
+            if (result) thumbnails_.OnInfoReady(*result);
             return 0;
         }
         case WM_BROWSER_TICK:

@@ -15,6 +15,8 @@
 #include "common/window_base.h"
 #include "main-program/app_messages.h"
 #include "main-program/browser/browser_layout.h"
+#include "main-program/browser/browser_navigation.h"
+#include "main-program/browser/browser_thumbnails.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
@@ -22,6 +24,7 @@
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/splitter.h"
 #include "main-program/browser/status_line.h"
+#include "main-program/browser/status_texts.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_slots.h"
 #include "main-program/browser/watch_debounce.h"
@@ -51,25 +54,8 @@ inline constexpr int kSmallIconCellHeight = 26;
 inline constexpr UINT_PTR kResortTimer = 11;
 inline constexpr UINT_PTR kRefreshTimer = 13;
 
-// What an information job hands back to the window (owned by the window once posted).
-struct InfoResult {
-    uint64_t generation = 0;
-    int row = -1;
-    std::wstring name;
-    std::wstring text;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
-// A finished thumbnail tile for a row (owned by the window once posted, with its bitmap).
-struct ThumbResult {
-    uint64_t generation = 0;
-    int row = -1;
-    std::wstring name;
-    ScopedBitmap bitmap;       // none: the row shows its document card
-    int size = 0;              // the tile size it was made for
-    uint64_t epoch = 0;        // the thumbnail reset it was asked after (see thumbEpoch_)
-};
+// The results of the thumbnail and information jobs (InfoResult, ThumbResult) are declared in
+// main-program/browser/browser_thumbnails.h.
 
 // The object is held by its creator (RunBrowser, a test); the window's end only unbinds it.
 class BrowserWindow : public WindowBase {
@@ -109,27 +95,29 @@ public:
     HWND Viewer() const { return IsWindow(viewer_) ? viewer_ : nullptr; }
     const std::wstring& Folder() const { return folder_; }
     const std::vector<ListItem>& Rows() const { return rows_; }
-    const ThumbSlots& Slots() const { return slots_; }
-    const ThumbCache& Cache() const { return thumbCache_; }
+    const ThumbSlots& Slots() const { return thumbnails_.Slots(); }
+    const ThumbCache& Cache() const { return thumbnails_.Cache(); }
     const PreviewPane* Pane() const { return pane_.get(); }
     // Thumbnail jobs queued since the window opened (each row asks once until its tile arrives).
-    size_t ThumbJobsQueued() const { return thumbJobsQueued_; }
+    size_t ThumbJobsQueued() const { return thumbnails_.JobsQueued(); }
     void OnTick();
-    const std::vector<std::wstring>& History() const { return history_; }
-    size_t HistoryIndex() const { return historyIndex_; }
-    const std::wstring& SummaryText() const { return summary_; }
-    const std::wstring& DescriptionText() const { return description_; }
-    const std::wstring& FocusedNameText() const { return focusedName_; }
+    const std::vector<std::wstring>& History() const { return navigation_.History().Entries(); }
+    size_t HistoryIndex() const { return navigation_.History().Index(); }
+    const std::wstring& SummaryText() const { return statusTexts_.summary; }
+    const std::wstring& DescriptionText() const { return statusTexts_.description; }
+    const std::wstring& FocusedNameText() const { return statusTexts_.focusedName; }
     int TreeWidth() const { return treeWidth_; }
     int PreviewWidth() const { return previewWidth_; }
 
 protected:
+    friend class BrowserNavigation;
+    friend class BrowserThumbnails;
+
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     bool OnThumbKey(WPARAM key);
-    static LRESULT CALLBACK AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
 
     void CreateChildren();
     void CreateToolbar();
@@ -149,7 +137,6 @@ private:
     void OnEndLabelEdit(NMLVDISPINFOW* info);
     void OnCommand(int id);
     void OnContextMenu(POINT screen);
-    void OnInfoReady(InfoResult& result);
     void OnFolderChanged();
     void OnRefreshTimer();
     void OnRefreshReady(FolderReading& reading);
@@ -164,18 +151,7 @@ private:
     void UpdateStatus();
     void UpdateMenuState();
     void PostTick();
-    void RequestInfo(int row);
-    void ResetThumbnails();
-    int ThumbImageFor(int row);
-    int FolderTileCell();
-    int DocumentCardCell(const ListItem& row);
-    void RequestThumb(int row);
-    void OnThumbReady(ThumbResult& result);
-    void ClearThumbnailCache();
-    ThumbSlots::VisibleRows VisibleThumbRows() const;
-    bool AddThumbCell(HBITMAP bitmap);
     void SortRows();
-    void RequestVisibleInfo();
     int SmallIconIndex(const ListItem& row);
     std::wstring FullPath(int row) const;
     std::vector<std::wstring> SelectedPaths() const;
@@ -209,23 +185,14 @@ private:
     ScopedImageList toolbarImages_;
     ScopedImageList driveImages_;
     ScopedImageList smallImages_;  // the list view shares them (LVS_SHAREIMAGELISTS): ours to free
-    ScopedImageList thumbImages_;
-    ThumbCache thumbCache_;
-    ThumbSlots slots_;
-    std::vector<std::pair<std::wstring, int>> cardCells_;  // lower-case extension -> reserved cell
-    // Moves on at every thumbnail reset (view change, tile size change, cache clearing): results
-    // and queued jobs of an older epoch belong to an image list that is gone.
-    std::shared_ptr<std::atomic<uint64_t>> thumbEpoch_ = std::make_shared<std::atomic<uint64_t>>(0);
-    size_t thumbJobsQueued_ = 0;
     HACCEL accelerators_ = nullptr;
     std::vector<std::pair<std::wstring, int>> iconCache_;  // extension or "<dir>" -> image index
 
     std::wstring folder_;
     std::vector<ListItem> rows_;
-    std::vector<std::wstring> history_;
-    size_t historyIndex_ = 0;
+    BrowserNavigation navigation_{*this};
+    BrowserThumbnails thumbnails_{*this};
     std::vector<std::wstring> drives_;
-    std::vector<int> waitingInfo_;
 
     std::unique_ptr<TaskPool> thumbPool_;
     std::unique_ptr<TaskPool> previewPool_;
@@ -247,9 +214,7 @@ private:
     int rangeAnchor_ = -1;  // thumbnail view: where a Shift selection started  // only F2 and a new folder start the name editor
     std::wstring selectAfterViewChange_;
     SavedSelection pendingReselect_;  // restored after the reload that follows a rename
-    std::wstring summary_;
-    std::wstring description_;
-    std::wstring focusedName_;
+    StatusTexts statusTexts_;  // what the status line shows, kept for reading back
 };
 
 // Runs the folder browser on the folder (empty: its default) with the file selected, until it
