@@ -28,7 +28,6 @@
 #include "main-program/browser/item_sort.h"
 #include "main-program/browser/list_items.h"
 #include "main-program/browser/menu_rules.h"
-#include "main-program/browser/new_folder.h"
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/status_texts.h"
 #include "main-program/browser/thumb_tile.h"
@@ -36,20 +35,12 @@
 
 namespace {
 
-constexpr const wchar_t* kBadNameText = L"В имени нельзя использовать символы  \\ / : * ? \" < > |";
-constexpr const wchar_t* kNameTakenText = L"Файл или папка с таким именем уже есть здесь.";
-constexpr const wchar_t* kRenameFolderFailedText = L"Не удалось переименовать папку.";
-constexpr const wchar_t* kRenameFileFailedText = L"Не удалось переименовать файл.";
 constexpr const wchar_t* kChooseFolderTitle = L"Выберите папку";
 // The open-file dialog's filters: pairs of name and patterns, the list ending in an empty name.
 constexpr wchar_t kOpenFileFilter[] =
     L"Изображения\0*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff;*.webp;*.heic;*.avif;*.ico\0"
     L"Все файлы\0*.*\0";
 constexpr DWORD kOpenFileBufferChars = 1040;
-
-bool ContainsForbiddenCharacter(const std::wstring& name) {
-    return name.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos;
-}
 
 }  // namespace
 
@@ -351,32 +342,6 @@ void BrowserWindow::OnTick() {
     thumbnails_.RequestVisibleInfo();
 }
 
-void BrowserWindow::OnEndLabelEdit(NMLVDISPINFOW* info) {
-    int row = info->item.iItem;
-    if (!info->item.pszText || row < 0 || row >= static_cast<int>(rows_.size())) return;
-    std::wstring name = info->item.pszText;
-    const ListItem& item = rows_[row];
-    if (name.empty() || name == item.name) return;
-    if (ContainsForbiddenCharacter(name)) {
-        MessageBoxW(hwnd_, kBadNameText, kProgramName, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    std::wstring from = JoinPath(folder_, item.name);
-    std::wstring to = JoinPath(folder_, name);
-    if (MoveFileW(SystemPath(from).c_str(), SystemPath(to).c_str())) {
-        if (item.isFolder) tree_.RebuildNode(folder_);
-        pendingReselect_ = SaveSelection();
-        pendingReselect_.name = name;
-        pendingReselect_.valid = true;
-        PostMessageW(hwnd_, WM_BROWSER_RESTORE_SELECTION, 0, 0);
-        return;
-    }
-    DWORD error = GetLastError();
-    const wchar_t* text = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kNameTakenText
-                          : item.isFolder                                              ? kRenameFolderFailedText
-                                                                                       : kRenameFileFailedText;
-    MessageBoxW(hwnd_, text, kProgramName, MB_OK | MB_ICONWARNING);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Status line, notifications, commands
@@ -422,14 +387,10 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
         case NM_DBLCLK:
             OpenFocused();
             return 0;
-        case LVN_BEGINLABELEDITW: {
-            int row = reinterpret_cast<NMLVDISPINFOW*>(header)->item.iItem;
-            bool refuse = !editRequested_ || row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].isParent;
-            editRequested_ = false;
-            return refuse ? TRUE : FALSE;
-        }
+        case LVN_BEGINLABELEDITW:
+            return renaming_.RefuseLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header)->item.iItem) ? TRUE : FALSE;
         case LVN_ENDLABELEDITW:
-            OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header));
+            renaming_.OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header));
             return FALSE;  // the reload shows the new name
         case LVN_ODFINDITEMW:
         case LVN_ODFINDITEMA:
@@ -520,10 +481,10 @@ void BrowserWindow::OnCommand(int id) {
             CopyPathToClipboard();
             return;
         case IDM_BATCH_RENAME:  // with one row selected: rename the first selected file in place
-            if (selected == 1) StartRename(FirstSelectedFile());
+            if (selected == 1) renaming_.StartRename(FirstSelectedFile());
             return;
         case IDM_NEW_FOLDER:
-            NewFolder();
+            renaming_.NewFolder();
             return;
         case IDM_CLEAR_THUMB_CACHE:
             thumbnails_.ClearCache();
@@ -549,71 +510,9 @@ void BrowserWindow::OnCommand(int id) {
     }
 }
 
-SavedSelection BrowserWindow::SaveSelection() const {
-    SavedSelection saved;
-    int row = FirstSelectedFile();
-    if (row < 0) return saved;
-    saved.name = rows_[row].name;
-    saved.top = ListView_GetTopIndex(list_);
-    saved.offset = row - saved.top;
-    POINT origin{};
-    ListView_GetOrigin(list_, &origin);
-    saved.originX = origin.x;
-    saved.originY = origin.y;
-    saved.valid = true;
-    return saved;
-}
 
-void BrowserWindow::RestoreSelection(const SavedSelection& saved) {
-    if (!saved.valid || rows_.empty()) return;
-    int row = FindName(rows_, saved.name);
-    if (row >= 0) {
-        SelectRow(row, false);
-        const ViewMode mode = GetSettings().View();
-        if (mode == ViewMode::Thumbnails) {
-            POINT origin{};
-            ListView_GetOrigin(list_, &origin);
-            ListView_Scroll(list_, 0, saved.originY - origin.y);
-            ListView_EnsureVisible(list_, row, TRUE);
-        } else if (mode == ViewMode::List) {
-            RECT item{};
-            RECT client{};
-            GetClientRect(list_, &client);
-            int rowHeight = ListView_GetItemRect(list_, 0, &item, LVIR_BOUNDS) ? item.bottom - item.top : 0;
-            int columns = ListModeColumnShift(saved.top, ListView_GetTopIndex(list_), client.bottom, rowHeight);
-            if (columns != 0) ListView_Scroll(list_, columns * (item.right - item.left), 0);
-            ListView_EnsureVisible(list_, row, TRUE);
-        } else {
-            ListView_EnsureVisible(list_, row, FALSE);
-            RECT item{};
-            int rowHeight = ListView_GetItemRect(list_, 0, &item, LVIR_BOUNDS) ? item.bottom - item.top : 0;
-            if (rowHeight > 0) {
-                int delta = RestoredTopRow(row, saved.offset) - ListView_GetTopIndex(list_);
-                if (delta != 0) ListView_Scroll(list_, 0, delta * rowHeight);
-            }
-        }
-    }
-    SetFocus(list_);
-}
 
-void BrowserWindow::StartRename(int row) {
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].isParent) return;
-    SetFocus(list_);
-    editRequested_ = true;
-    ListView_EditLabel(list_, row);
-    editRequested_ = false;
-}
 
-void BrowserWindow::NewFolder() {
-    NewFolderResult result = CreateNewFolder(folder_);
-    if (!result.created) {
-        if (!result.message.empty()) MessageBoxW(hwnd_, result.message.c_str(), kProgramName, MB_OK | result.icon);
-        return;
-    }
-    Reload();
-    tree_.RebuildNode(folder_);
-    if (SelectName(result.name)) StartRename(FocusedRow());
-}
 
 void BrowserWindow::UpdateMenuState() {
     MenuBarState state;

@@ -494,9 +494,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             SetFocus(list_);
             return 0;
         case WM_BROWSER_RESTORE_SELECTION:
-            Reload();
-            RestoreSelection(pendingReselect_);
-            pendingReselect_ = SavedSelection{};
+            renaming_.OnRestoreSelection();
             return 0;
         case WM_BROWSER_FOLDER_CHANGED:
             OnFolderChanged();

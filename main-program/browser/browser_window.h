@@ -16,6 +16,7 @@
 #include "main-program/app_messages.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/browser_navigation.h"
+#include "main-program/browser/browser_renaming.h"
 #include "main-program/browser/browser_thumbnails.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
@@ -112,6 +113,7 @@ public:
 protected:
     friend class BrowserNavigation;
     friend class BrowserThumbnails;
+    friend class BrowserRenaming;
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -134,7 +136,6 @@ private:
     LRESULT OnHeaderNotify(NMHDR* header);
     void OnGetDispInfo(NMLVDISPINFOW* info);
     void OnColumnClick(int column);
-    void OnEndLabelEdit(NMLVDISPINFOW* info);
     void OnCommand(int id);
     void OnContextMenu(POINT screen);
     void OnFolderChanged();
@@ -160,10 +161,6 @@ private:
     void OnShowFile(std::wstring path);
     void BringToFront();
     void CopyPathToClipboard();
-    void StartRename(int row);
-    SavedSelection SaveSelection() const;
-    void RestoreSelection(const SavedSelection& saved);
-    void NewFolder();
     void OpenFileDialog();
     void OpenFolderDialog();
     void ToggleHiddenFiles();
@@ -192,6 +189,7 @@ private:
     std::vector<ListItem> rows_;
     BrowserNavigation navigation_{*this};
     BrowserThumbnails thumbnails_{*this};
+    BrowserRenaming renaming_{*this};
     std::vector<std::wstring> drives_;
 
     std::unique_ptr<TaskPool> thumbPool_;
@@ -210,10 +208,8 @@ private:
     uint64_t refreshGeneration_ = 0;  // the navigation and folder the reading was asked for
     std::wstring refreshFolder_;
     bool suppressItemChanged_ = false;
-    bool editRequested_ = false;
-    int rangeAnchor_ = -1;  // thumbnail view: where a Shift selection started  // only F2 and a new folder start the name editor
+    int rangeAnchor_ = -1;  // thumbnail view: where a Shift selection started
     std::wstring selectAfterViewChange_;
-    SavedSelection pendingReselect_;  // restored after the reload that follows a rename
     StatusTexts statusTexts_;  // what the status line shows, kept for reading back
 };
 
