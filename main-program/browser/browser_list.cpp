@@ -12,9 +12,7 @@
 
 #include "common/app_identity.h"
 #include "common/clipboard.h"
-#include "common/companion_launch.h"
 #include "common/dpi.h"
-#include "common/foreground.h"
 #include "common/image_decoder.h"
 #include "common/log.h"
 #include "common/path_text.h"
@@ -31,7 +29,6 @@
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/status_texts.h"
 #include "main-program/browser/thumb_tile.h"
-#include "main-program/viewer/viewer_window.h"
 
 namespace {
 
@@ -55,63 +52,7 @@ void BrowserWindow::Reload() { navigation_.Reload(); }
 void BrowserWindow::GoUp() { navigation_.GoUp(); }
 void BrowserWindow::GoBack() { navigation_.GoBack(); }
 void BrowserWindow::GoForward() { navigation_.GoForward(); }
-
-void BrowserWindow::OpenFocused() {
-    int row = FocusedRow();
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-    const ListItem item = rows_[row];
-    std::wstring path = FullPath(row);
-    if (item.isFolder) {
-        std::wstring left = item.isParent ? FileNameOf(folder_) : std::wstring();
-        Navigate(path, true);
-        tree_.SyncTree(folder_);
-        if (!left.empty()) SelectName(left);
-        SetFocus(list_);
-        return;
-    }
-    if (item.isPicture) {
-        OpenViewer(path);
-        return;
-    }
-    if (item.isComic) return;  // books open once their extraction exists
-    // Past the classic length limit the shell is handed the prefixed form, as every file call here.
-    const std::wstring target = SystemPath(path);
-    SHELLEXECUTEINFOW sei{sizeof(sei)};
-    sei.fMask = SEE_MASK_FLAG_NO_UI;
-    sei.hwnd = hwnd_;
-    sei.lpVerb = L"open";
-    sei.lpFile = target.c_str();
-    sei.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&sei)) {
-        sei.lpVerb = L"openas";
-        ShellExecuteExW(&sei);
-    }
-}
-
-void BrowserWindow::OpenViewer(const std::wstring& path) {
-    if (Viewer()) {
-        SetForegroundWindow(viewer_);
-        return;
-    }
-    viewer_ = OpenViewerWindow(hwnd_, path);
-}
-
-void BrowserWindow::OnShowFile(std::wstring path) {
-    viewer_ = nullptr;
-    if (!path.empty()) {
-        std::wstring folder = FolderOf(path);
-        if (folder.size() == 2 && folder[1] == L':') folder += L"\\";
-        if (!EqualsNoCase(folder, folder_)) {
-            Navigate(folder, true);
-            tree_.SyncTree(folder_);
-        }
-        SelectName(FileNameOf(path));
-    }
-    BringToFront();
-    SetFocus(list_);
-}
-
-void BrowserWindow::BringToFront() { TakeForeground(hwnd_, HWND_TOP); }
+void BrowserWindow::OpenFocused() { opening_.OpenFocused(); }
 
 // ---------------------------------------------------------------------------------------------
 // Rows and selection
@@ -380,12 +321,12 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
             }
             return 0;
         case LVN_KEYDOWN:
-            if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_RETURN) OpenFocused();
+            if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_RETURN) opening_.OpenFocused();
             return 0;
         case NM_RETURN:
             return 0;
         case NM_DBLCLK:
-            OpenFocused();
+            opening_.OpenFocused();
             return 0;
         case LVN_BEGINLABELEDITW:
             return renaming_.RefuseLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header)->item.iItem) ? TRUE : FALSE;
@@ -439,13 +380,9 @@ void BrowserWindow::OnCommand(int id) {
         return;
     }
     switch (id) {
-        case IDM_FULL_SCREEN: {
-            int row = FocusedRow();
-            if (row >= 0 && row < static_cast<int>(rows_.size())) {
-                if (rows_[row].isPicture) OpenViewer(FullPath(row));
-            }
+        case IDM_FULL_SCREEN:
+            opening_.OpenFullScreen();
             return;
-        }
         case IDM_OPEN_FILE:
             OpenFileDialog();
             return;
@@ -489,22 +426,12 @@ void BrowserWindow::OnCommand(int id) {
         case IDM_CLEAR_THUMB_CACHE:
             thumbnails_.ClearCache();
             return;
-        case IDM_EDIT_PICTURE: {
-            // An accelerator arrives without the menu's greying: the row is checked here too.
-            int row = FirstSelectedFile();
-            if (row >= 0 && row < static_cast<int>(rows_.size()) && !rows_[row].isFolder && rows_[row].isPicture) {
-                LaunchCompanion(hwnd_, Companion::PictureEditor, FullPath(row));
-            }
+        case IDM_EDIT_PICTURE:
+            opening_.EditPicture();
             return;
-        }
-        case IDM_EDIT_VIDEO: {
-            int row = FocusedRow();
-            if (row >= 0 && row < static_cast<int>(rows_.size()) && !rows_[row].isFolder &&
-                IsVideoFile(rows_[row].name)) {
-                LaunchCompanion(hwnd_, Companion::VideoEditor, FullPath(row));
-            }
+        case IDM_EDIT_VIDEO:
+            opening_.EditVideo();
             return;
-        }
         default:
             return;
     }
@@ -547,7 +474,7 @@ void BrowserWindow::OnContextMenu(POINT screen) {
     // focused row is looked up again rather than trusted from before.
     row = FocusedRow();
     if (command == IDM_FULL_SCREEN && row >= 0 && row < static_cast<int>(rows_.size()) && rows_[row].isFolder) {
-        OpenFocused();  // "Открыть папку" on a folder row
+        opening_.OpenFocused();  // "Открыть папку" on a folder row
         return;
     }
     if (command) OnCommand(command);

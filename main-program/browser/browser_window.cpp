@@ -134,7 +134,7 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
         ShowWindow(hwnd_, s.WinMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     }
     UpdateWindow(hwnd_);
-    BringToFront();
+    opening_.BringToFront();
     SetFocus(list_);
     accelerators_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_BROWSER_ACCELERATORS));
     return true;
@@ -469,7 +469,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_VIEWER_CLOSED: {
             std::unique_ptr<std::wstring> path = TakeOwned<std::wstring>(lParam);
-            OnShowFile(path ? *path : std::wstring());
+            opening_.OnShowFile(path ? *path : std::wstring());
             return 0;
         }
         case WM_BROWSER_THUMB_READY: {

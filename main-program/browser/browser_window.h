@@ -16,6 +16,7 @@
 #include "main-program/app_messages.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/browser_navigation.h"
+#include "main-program/browser/browser_opening.h"
 #include "main-program/browser/browser_renaming.h"
 #include "main-program/browser/browser_thumbnails.h"
 #include "main-program/browser/folder_tree.h"
@@ -93,7 +94,7 @@ public:
     HWND Toolbar() const { return toolbar_; }
     HWND DriveBar() const { return driveBar_; }
     HWND StatusWindow() const { return statusLine_.Handle(); }
-    HWND Viewer() const { return IsWindow(viewer_) ? viewer_ : nullptr; }
+    HWND Viewer() const { return opening_.Viewer(); }
     const std::wstring& Folder() const { return folder_; }
     const std::vector<ListItem>& Rows() const { return rows_; }
     const ThumbSlots& Slots() const { return thumbnails_.Slots(); }
@@ -114,6 +115,7 @@ protected:
     friend class BrowserNavigation;
     friend class BrowserThumbnails;
     friend class BrowserRenaming;
+    friend class BrowserOpening;
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -157,9 +159,6 @@ private:
     std::wstring FullPath(int row) const;
     std::vector<std::wstring> SelectedPaths() const;
     int FirstSelectedFile() const;
-    void OpenViewer(const std::wstring& path);
-    void OnShowFile(std::wstring path);
-    void BringToFront();
     void CopyPathToClipboard();
     void OpenFileDialog();
     void OpenFolderDialog();
@@ -175,7 +174,6 @@ private:
     Splitter rightSplitter_;
     HWND preview_ = nullptr;
     StatusLine statusLine_;
-    HWND viewer_ = nullptr;
     FolderTree tree_;
     ScopedFont uiFont_;
     ScopedBrush addressBrush_;
@@ -190,6 +188,7 @@ private:
     BrowserNavigation navigation_{*this};
     BrowserThumbnails thumbnails_{*this};
     BrowserRenaming renaming_{*this};
+    BrowserOpening opening_{*this};
     std::vector<std::wstring> drives_;
 
     std::unique_ptr<TaskPool> thumbPool_;
