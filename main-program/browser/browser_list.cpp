@@ -1,17 +1,13 @@
-// The browser's file list: rows, display data, sorting, selection, renaming, the information
-// column, navigation and opening rows, and the commands of the menu bar.
+// The browser's file list: rows, display data, sorting, selection, view modes and the list's
+// notifications. Navigation, opening rows, renaming, commands and thumbnails are collaborators.
 #include <windows.h>
-#include <commdlg.h>
+#include <commctrl.h>
 #include <shellapi.h>
-#include <shlobj.h>
-#include <shlwapi.h>
-#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "common/app_identity.h"
-#include "common/clipboard.h"
 #include "common/dpi.h"
 #include "common/image_decoder.h"
 #include "common/log.h"
@@ -30,19 +26,8 @@
 #include "main-program/browser/status_texts.h"
 #include "main-program/browser/thumb_tile.h"
 
-namespace {
-
-constexpr const wchar_t* kChooseFolderTitle = L"Выберите папку";
-// The open-file dialog's filters: pairs of name and patterns, the list ending in an empty name.
-constexpr wchar_t kOpenFileFilter[] =
-    L"Изображения\0*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff;*.webp;*.heic;*.avif;*.ico\0"
-    L"Все файлы\0*.*\0";
-constexpr DWORD kOpenFileBufferChars = 1040;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
-// Navigation
+// Navigation and opening (see BrowserNavigation, BrowserOpening)
 
 void BrowserWindow::Navigate(const std::wstring& folder, bool addToHistory) {
     navigation_.Navigate(folder, addToHistory);
@@ -283,9 +268,8 @@ void BrowserWindow::OnTick() {
     thumbnails_.RequestVisibleInfo();
 }
 
-
 // ---------------------------------------------------------------------------------------------
-// Status line, notifications, commands
+// Status line and notifications
 
 void BrowserWindow::UpdateStatus() {
     statusTexts_ = ComputeStatusTexts(rows_, FocusedRow());
@@ -355,204 +339,4 @@ LRESULT BrowserWindow::OnHeaderNotify(NMHDR* header) {
         if (width > 0) s.Column[i] = width;
     }
     return 0;
-}
-
-void BrowserWindow::CopyPathToClipboard() {
-    // The focused row's path; ".." stands for the parent folder.
-    std::wstring text = FullPath(FocusedRow());
-    if (text.empty()) return;
-    SetClipboardText(hwnd_, text);  // busy: nothing happens
-}
-
-void BrowserWindow::OnCommand(int id) {
-    size_t selected = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
-    if (!IsCommandAvailable(id, selected)) return;
-    if (int drive = DriveIndexFromCommand(id); drive >= 0) {
-        if (drive < static_cast<int>(drives_.size())) {
-            Navigate(drives_[drive], true);
-            tree_.SyncTree(folder_);
-            SetFocus(list_);
-        }
-        return;
-    }
-    if (int mode = ViewModeFromCommand(id); mode >= 0) {
-        SetViewMode(ViewModeFromStored(mode));
-        return;
-    }
-    switch (id) {
-        case IDM_FULL_SCREEN:
-            opening_.OpenFullScreen();
-            return;
-        case IDM_OPEN_FILE:
-            OpenFileDialog();
-            return;
-        case IDM_OPEN_FOLDER:
-            OpenFolderDialog();
-            return;
-        case IDM_EXIT:
-            PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-            return;
-        case IDM_UP:
-            GoUp();
-            return;
-        case IDM_BACK:
-            GoBack();
-            return;
-        case IDM_FORWARD:
-            GoForward();
-            return;
-        case IDM_REFRESH:
-            Reload();
-            return;
-        case IDM_SHOW_HIDDEN:
-            ToggleHiddenFiles();
-            return;
-        case IDM_VIEWER_WINDOWED:
-            GetSettings().ViewerWindowed = !GetSettings().ViewerWindowed;
-            GetSettings().Save();
-            return;
-        case IDM_SELECT_ALL:
-            ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
-            return;
-        case IDM_COPY_PATH:
-            CopyPathToClipboard();
-            return;
-        case IDM_BATCH_RENAME:  // with one row selected: rename the first selected file in place
-            if (selected == 1) renaming_.StartRename(FirstSelectedFile());
-            return;
-        case IDM_NEW_FOLDER:
-            renaming_.NewFolder();
-            return;
-        case IDM_CLEAR_THUMB_CACHE:
-            thumbnails_.ClearCache();
-            return;
-        case IDM_EDIT_PICTURE:
-            opening_.EditPicture();
-            return;
-        case IDM_EDIT_VIDEO:
-            opening_.EditVideo();
-            return;
-        default:
-            return;
-    }
-}
-
-
-
-
-
-void BrowserWindow::UpdateMenuState() {
-    MenuBarState state;
-    state.viewMode = GetSettings().ViewMode;
-    state.showHiddenFiles = GetSettings().ShowHiddenFiles;
-    state.viewerWindowed = GetSettings().ViewerWindowed;
-    int first = FirstSelectedFile();
-    if (first >= 0) state.firstSelectedFile = rows_[first].isFolder ? FolderRow(rows_[first].name) : FileRow(rows_[first].name);
-    state.selectedCount = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
-    state.treeFocusedWithSelection = GetFocus() == tree_.hwnd() && TreeView_GetSelection(tree_.hwnd()) != nullptr;
-    state.clipboardHasFiles = IsClipboardFormatAvailable(CF_HDROP) != FALSE;
-    ApplyMenuState(GetMenu(hwnd_), ComputeMenuBarState(state));
-}
-
-void BrowserWindow::OnContextMenu(POINT screen) {
-    ContextMenuState state;
-    int row = FocusedRow();
-    if (row >= 0 && row < static_cast<int>(rows_.size())) {
-        const ListItem& item = rows_[row];
-        state.focusedRow = item.isParent ? ParentRow() : item.isFolder ? FolderRow(item.name) : FileRow(item.name);
-    } else {
-        state.focusedRow = NoRow();
-    }
-    state.selectedCount = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
-    state.clipboardHasFiles = IsClipboardFormatAvailable(CF_HDROP) != FALSE;
-    state.hasCurrentFolder = !folder_.empty();
-    ScopedMenu menu = CreateContextMenu(BuildContextMenuEntries(state));
-    if (!menu) return;
-    if (screen.x == -1 && screen.y == -1) GetCursorPos(&screen);
-    int command = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr);
-    // The menu ran a message loop: a refresh may have replaced the rows meanwhile, so the
-    // focused row is looked up again rather than trusted from before.
-    row = FocusedRow();
-    if (command == IDM_FULL_SCREEN && row >= 0 && row < static_cast<int>(rows_.size()) && rows_[row].isFolder) {
-        opening_.OpenFocused();  // "Открыть папку" on a folder row
-        return;
-    }
-    if (command) OnCommand(command);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Dialogs of the File menu, and showing hidden files
-
-void BrowserWindow::OpenFileDialog() {
-    std::wstring buffer(kOpenFileBufferChars, L'\0');
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = hwnd_;
-    ofn.lpstrFilter = kOpenFileFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = kOpenFileBufferChars;
-    ofn.lpstrInitialDir = folder_.empty() ? nullptr : folder_.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&ofn)) return;
-    buffer.resize(wcslen(buffer.c_str()));
-    std::wstring folder = ParentFolder(buffer);
-    if (folder.empty()) return;
-    Navigate(folder, true);
-    tree_.SyncTree(folder_);
-    int row = FindNameNoCase(rows_, FileNameOf(buffer));
-    if (row >= 0) SelectRow(row);
-    SetFocus(list_);
-}
-
-void BrowserWindow::OpenFolderDialog() {
-    BROWSEINFOW bi{};
-    bi.hwndOwner = hwnd_;
-    bi.lpszTitle = kChooseFolderTitle;
-    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    ScopedCoTaskMem<void> pidl(SHBrowseForFolderW(&bi));
-    if (!pidl) return;
-    std::wstring folder;
-    ScopedCoTaskMem<wchar_t> path;
-    if (SUCCEEDED(SHGetNameFromIDList(static_cast<PCIDLIST_ABSOLUTE>(pidl.get()), SIGDN_FILESYSPATH, path.put())) &&
-        path) {
-        folder = path.get();
-    }
-    if (folder.empty()) return;
-    Navigate(folder, true);
-    tree_.SyncTree(folder_);
-    SetFocus(list_);
-}
-
-void BrowserWindow::ToggleHiddenFiles() {
-    Settings& s = GetSettings();
-    s.ShowHiddenFiles = !s.ShowHiddenFiles;
-    s.Save();
-    UpdateMenuState();
-    // What the user had: the selected names, the focused one and where it was.
-    std::vector<std::wstring> selected;
-    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
-         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
-        if (row < static_cast<int>(rows_.size())) selected.push_back(rows_[row].name);
-    }
-    int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
-    std::wstring focusedName =
-        focused >= 0 && focused < static_cast<int>(rows_.size()) ? rows_[focused].name : std::wstring();
-    Reload();
-    // Only names still listed as they were: a vanished file is not stood in for by a namesake
-    // with another extension.
-    std::vector<std::wstring> listed;
-    for (const std::wstring& name : selected) {
-        if (FindNameNoCase(rows_, name) >= 0) listed.push_back(name);
-    }
-    if (!listed.empty()) {
-        SelectNames(listed);
-        int row = focusedName.empty() ? -1 : FindNameNoCase(rows_, focusedName);
-        if (row >= 0) {
-            ListView_SetItemState(list_, row, LVIS_FOCUSED, LVIS_FOCUSED);
-            ListView_EnsureVisible(list_, row, FALSE);
-        }
-    } else if (focused > 0) {
-        SelectRow(focused);  // clamped to the last row
-    }
 }

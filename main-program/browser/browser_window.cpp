@@ -448,14 +448,14 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             // Menus, accelerators and buttons (code 0 or 1); the edit's notifications and any
             // other control code are not commands.
             if (reinterpret_cast<HWND>(lParam) == address_ || !IsMenuOrAcceleratorCode(HIWORD(wParam))) break;
-            OnCommand(LOWORD(wParam));
+            menus_.OnCommand(LOWORD(wParam));
             return 0;
         case WM_INITMENUPOPUP:
-            UpdateMenuState();
+            menus_.UpdateMenuState();
             return 0;
         case WM_CONTEXTMENU:
             if (reinterpret_cast<HWND>(wParam) == list_) {
-                OnContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+                menus_.OnContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
                 return 0;
             }
             break;

@@ -15,6 +15,7 @@
 #include "common/window_base.h"
 #include "main-program/app_messages.h"
 #include "main-program/browser/browser_layout.h"
+#include "main-program/browser/browser_menus.h"
 #include "main-program/browser/browser_navigation.h"
 #include "main-program/browser/browser_opening.h"
 #include "main-program/browser/browser_renaming.h"
@@ -116,6 +117,7 @@ protected:
     friend class BrowserThumbnails;
     friend class BrowserRenaming;
     friend class BrowserOpening;
+    friend class BrowserMenus;
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -138,8 +140,6 @@ private:
     LRESULT OnHeaderNotify(NMHDR* header);
     void OnGetDispInfo(NMLVDISPINFOW* info);
     void OnColumnClick(int column);
-    void OnCommand(int id);
-    void OnContextMenu(POINT screen);
     void OnFolderChanged();
     void OnRefreshTimer();
     void OnRefreshReady(FolderReading& reading);
@@ -152,17 +152,12 @@ private:
     void SortAndKeepFocus();
     void FitNameColumnInListMode();
     void UpdateStatus();
-    void UpdateMenuState();
     void PostTick();
     void SortRows();
     int SmallIconIndex(const ListItem& row);
     std::wstring FullPath(int row) const;
     std::vector<std::wstring> SelectedPaths() const;
     int FirstSelectedFile() const;
-    void CopyPathToClipboard();
-    void OpenFileDialog();
-    void OpenFolderDialog();
-    void ToggleHiddenFiles();
     void SetListCount(bool keepScroll);
     void RepaintAllRows();
 
@@ -189,6 +184,7 @@ private:
     BrowserThumbnails thumbnails_{*this};
     BrowserRenaming renaming_{*this};
     BrowserOpening opening_{*this};
+    BrowserMenus menus_{*this};
     std::vector<std::wstring> drives_;
 
     std::unique_ptr<TaskPool> thumbPool_;
