@@ -32,14 +32,6 @@ constexpr DWORD kOpenFileBufferChars = 1040;
 void BrowserMenus::OnCommand(int id) {
     size_t selected = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(window_.list_)));
     if (!IsCommandAvailable(id, selected)) return;
-    if (int drive = DriveIndexFromCommand(id); drive >= 0) {
-        if (drive < static_cast<int>(window_.drives_.size())) {
-            window_.Navigate(window_.drives_[drive], true);
-            window_.tree_.SyncTree(window_.folder_);
-            SetFocus(window_.list_);
-        }
-        return;
-    }
     if (int mode = ViewModeFromCommand(id); mode >= 0) {
         window_.SetViewMode(ViewModeFromStored(mode));
         return;

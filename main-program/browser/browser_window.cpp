@@ -239,16 +239,11 @@ void BrowserWindow::CreateChildren() {
     auto id = [](int v) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(v)); };
 
     CreateToolbar();
-    driveBar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
-                                WS_CHILD | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NODIVIDER | CCS_NORESIZE |
-                                    CCS_NOPARENTALIGN,
-                                0, 0, 100, 30, hwnd_, id(kDriveBarId), instance, nullptr);
-    SendMessageW(driveBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    SendMessageW(driveBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
-    SendMessageW(driveBar_, TB_SETPADDING, 0, MAKELPARAM(10, 6));
-    SendMessageW(driveBar_, TB_SETINDENT, 8, 0);
-    SetWindowTheme(driveBar_, L"Explorer", nullptr);
-    BuildDriveBar();
+    driveBar_.Create(hwnd_, kDriveBarId, [this](const std::wstring& root) {
+        Navigate(root, true);
+        tree_.SyncTree(folder_);
+        SetFocus(list_);
+    });
 
     address_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 16,
                                hwnd_, id(kAddressId), instance, nullptr);
@@ -295,44 +290,6 @@ void BrowserWindow::CreateToolbar() {
     toolbarImages_.reset(AddToolbarButtons(toolbar_, buttons, ScaleForDpi(20, WindowDpi(hwnd_)), kSpareGlyphs));
 }
 
-void BrowserWindow::BuildDriveBar() {
-    while (SendMessageW(driveBar_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(driveBar_, TB_DELETEBUTTON, 0, 0);
-    drives_.clear();
-    int size = ScaleForDpi(16, WindowDpi(hwnd_));
-    driveImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4));
-    SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_.get()));
-
-    wchar_t buffer[512] = {};
-    DWORD n = GetLogicalDriveStringsW(511, buffer);
-    std::vector<TBBUTTON> buttons;
-    std::vector<std::wstring> labels;
-    for (const wchar_t* p = buffer; n && *p && drives_.size() < 64; p += wcslen(p) + 1) {
-        UINT type = GetDriveTypeW(p);
-        if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE && type != DRIVE_RAMDISK) continue;
-        drives_.push_back(p);
-    }
-    labels.reserve(drives_.size());
-    for (size_t i = 0; i < drives_.size(); ++i) {
-        SHFILEINFOW info{};
-        int image = -1;
-        if (SHGetFileInfoW(drives_[i].c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) && info.hIcon) {
-            image = ImageList_AddIcon(driveImages_.get(), ScopedIcon(info.hIcon).get());
-        }
-        std::wstring label = drives_[i];
-        if (!label.empty() && label.back() == L'\\') label.pop_back();
-        labels.push_back(label);
-        TBBUTTON tb{};
-        tb.iBitmap = image >= 0 ? image : I_IMAGENONE;
-        tb.idCommand = IDM_DRIVE_FIRST + static_cast<int>(i);
-        tb.fsState = TBSTATE_ENABLED;
-        tb.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
-        buttons.push_back(tb);
-    }
-    for (size_t i = 0; i < buttons.size(); ++i) buttons[i].iString = reinterpret_cast<INT_PTR>(labels[i].c_str());
-    SendMessageW(driveBar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
-    ShowWindow(driveBar_, drives_.empty() ? SW_HIDE : SW_SHOW);
-}
-
 void BrowserWindow::CreateColumns() {
     const Settings& s = GetSettings();
     struct Column {
@@ -360,8 +317,8 @@ void BrowserWindow::Layout() {
     in.clientWidth = rc.right;
     in.clientHeight = rc.bottom;
     in.toolbarHeight = HIWORD(SendMessageW(toolbar_, TB_GETBUTTONSIZE, 0, 0));
-    in.driveBarShown = !drives_.empty();
-    in.driveBarHeight = HIWORD(SendMessageW(driveBar_, TB_GETBUTTONSIZE, 0, 0));
+    in.driveBarShown = driveBar_.Shown();
+    in.driveBarHeight = driveBar_.ButtonHeight();
     in.treeWidth = treeWidth_;
     in.previewWidth = previewWidth_;
     in.ApplyDpi(static_cast<int>(WindowDpi(hwnd_)));
@@ -372,7 +329,7 @@ void BrowserWindow::Layout() {
         if (w) MoveWindow(w, b.x, b.y, b.width, b.height, TRUE);
     };
     place(toolbar_, l.toolbar);
-    if (l.driveBarShown) place(driveBar_, l.driveBar);
+    if (l.driveBarShown) place(driveBar_.Handle(), l.driveBar);
     place(address_, l.addressEdit);
     place(tree_.hwnd(), l.tree);
     place(leftSplitter_.Handle(), l.leftSplitter);
@@ -516,7 +473,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DEVICECHANGE:
             if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE) {
-                BuildDriveBar();
+                driveBar_.Rebuild();
                 Layout();
             }
             return TRUE;

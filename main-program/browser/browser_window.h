@@ -17,6 +17,7 @@
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/browser_menus.h"
 #include "main-program/browser/browser_navigation.h"
+#include "main-program/browser/drive_bar.h"
 #include "main-program/browser/browser_opening.h"
 #include "main-program/browser/browser_renaming.h"
 #include "main-program/browser/browser_thumbnails.h"
@@ -93,7 +94,7 @@ public:
     HWND Tree() const { return tree_.hwnd(); }
     HWND Address() const { return address_; }
     HWND Toolbar() const { return toolbar_; }
-    HWND DriveBar() const { return driveBar_; }
+    HWND DriveBarWindow() const { return driveBar_.Handle(); }
     HWND StatusWindow() const { return statusLine_.Handle(); }
     HWND Viewer() const { return opening_.Viewer(); }
     const std::wstring& Folder() const { return folder_; }
@@ -127,7 +128,6 @@ private:
 
     void CreateChildren();
     void CreateToolbar();
-    void BuildDriveBar();
     void CreateColumns();
     void Layout();
     void Paint();
@@ -162,7 +162,7 @@ private:
     void RepaintAllRows();
 
     HWND toolbar_ = nullptr;
-    HWND driveBar_ = nullptr;
+    DriveBar driveBar_;
     HWND address_ = nullptr;
     HWND list_ = nullptr;
     Splitter leftSplitter_;
@@ -173,7 +173,6 @@ private:
     ScopedFont uiFont_;
     ScopedBrush addressBrush_;
     ScopedImageList toolbarImages_;
-    ScopedImageList driveImages_;
     ScopedImageList smallImages_;  // the list view shares them (LVS_SHAREIMAGELISTS): ours to free
     HACCEL accelerators_ = nullptr;
     std::vector<std::pair<std::wstring, int>> iconCache_;  // extension or "<dir>" -> image index
@@ -185,7 +184,6 @@ private:
     BrowserRenaming renaming_{*this};
     BrowserOpening opening_{*this};
     BrowserMenus menus_{*this};
-    std::vector<std::wstring> drives_;
 
     std::unique_ptr<TaskPool> thumbPool_;
     std::unique_ptr<TaskPool> previewPool_;
