@@ -82,7 +82,6 @@ public:
     // The refresh after outside changes: the folder is read on a worker and merged when the
     // reading arrives (WM_BROWSER_REFRESH_READY); one reading at a time.
     void StartRefresh();
-    bool RefreshInFlight() const { return refreshInFlight_; }
     bool SelectName(const std::wstring& name);
     // Selects every row FindName finds for the names, focuses the first, shows it, focuses the list.
     void SelectNames(const std::vector<std::wstring>& names);
@@ -98,22 +97,9 @@ public:
     HWND StatusWindow() const { return statusLine_.Handle(); }
     HWND Viewer() const { return opening_.Viewer(); }
     const std::wstring& Folder() const { return folder_; }
-    const std::vector<ListItem>& Rows() const { return rows_; }
-    const ThumbSlots& Slots() const { return thumbnails_.Slots(); }
-    const ThumbCache& Cache() const { return thumbnails_.Cache(); }
-    const PreviewPane* Pane() const { return pane_.get(); }
-    // Thumbnail jobs queued since the window opened (each row asks once until its tile arrives).
-    size_t ThumbJobsQueued() const { return thumbnails_.JobsQueued(); }
-    void OnTick();
-    const std::vector<std::wstring>& History() const { return navigation_.History().Entries(); }
-    size_t HistoryIndex() const { return navigation_.History().Index(); }
-    const std::wstring& SummaryText() const { return statusTexts_.summary; }
-    const std::wstring& DescriptionText() const { return statusTexts_.description; }
-    const std::wstring& FocusedNameText() const { return statusTexts_.focusedName; }
-    int TreeWidth() const { return treeWidth_; }
-    int PreviewWidth() const { return previewWidth_; }
 
 protected:
+    friend class BrowserWindowTesting;  // main-program/browser/browser_window_testing.h
     friend class BrowserNavigation;
     friend class BrowserThumbnails;
     friend class BrowserRenaming;
@@ -153,6 +139,7 @@ private:
     void FitNameColumnInListMode();
     void UpdateStatus();
     void PostTick();
+    void OnTick();
     void SortRows();
     int SmallIconIndex(const ListItem& row);
     std::wstring FullPath(int row) const;
