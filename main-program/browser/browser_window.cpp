@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <dbt.h>
-#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <uxtheme.h>
@@ -31,7 +30,6 @@
 #include "main-program/browser/menu_rules.h"
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/thumb_keyboard.h"
-#include "main-program/viewer/viewer_window.h"
 
 namespace {
 

@@ -1,10 +1,14 @@
 #pragma once
-// The folder browser: toolbar, drive bar, address bar, folder tree, the virtual file list,
-// the preview pane, splitters and the status line, with navigation and history.
+// The folder browser's main window: toolbar, drive bar, address bar, folder tree, the virtual file
+// list, the preview pane, splitters and the status line. The window creates and lays out its
+// children, owns the rows and dispatches its messages; what it does is split among collaborators
+// that hold it: navigation and history (BrowserNavigation), opening rows (BrowserOpening),
+// renaming and new folders (BrowserRenaming), commands and menus (BrowserMenus), thumbnails and
+// the information column (BrowserThumbnails); the drive bar, tree, splitters, preview and status
+// line are components of their own. Tests read its inner state through browser_window_testing.h.
 #include <windows.h>
 #include <commctrl.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +21,10 @@
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/browser_menus.h"
 #include "main-program/browser/browser_navigation.h"
-#include "main-program/browser/drive_bar.h"
 #include "main-program/browser/browser_opening.h"
 #include "main-program/browser/browser_renaming.h"
 #include "main-program/browser/browser_thumbnails.h"
+#include "main-program/browser/drive_bar.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
@@ -63,6 +67,14 @@ inline constexpr UINT_PTR kRefreshTimer = 13;
 
 // The object is held by its creator (RunBrowser, a test); the window's end only unbinds it.
 class BrowserWindow : public WindowBase {
+    // The collaborators work on the window's rows and controls.
+    friend class BrowserNavigation;
+    friend class BrowserOpening;
+    friend class BrowserRenaming;
+    friend class BrowserMenus;
+    friend class BrowserThumbnails;
+    friend class BrowserWindowTesting;  // main-program/browser/browser_window_testing.h
+
 public:
     BrowserWindow();
     ~BrowserWindow() override;
@@ -99,13 +111,6 @@ public:
     const std::wstring& Folder() const { return folder_; }
 
 protected:
-    friend class BrowserWindowTesting;  // main-program/browser/browser_window_testing.h
-    friend class BrowserNavigation;
-    friend class BrowserThumbnails;
-    friend class BrowserRenaming;
-    friend class BrowserOpening;
-    friend class BrowserMenus;
-
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -166,6 +171,7 @@ private:
 
     std::wstring folder_;
     std::vector<ListItem> rows_;
+    // Declared after the rows they work on.
     BrowserNavigation navigation_{*this};
     BrowserThumbnails thumbnails_{*this};
     BrowserRenaming renaming_{*this};
