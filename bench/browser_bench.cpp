@@ -22,6 +22,7 @@
 #include "common/com_init.h"
 #include "common/settings.h"
 #include "main-program/browser/browser_window.h"
+#include "main-program/browser/browser_window_testing.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ size_t BareEnumeration(const std::wstring& folder) {
 // message (or the StartRefresh call itself, passed in) kept the interface thread busy.
 double PumpUntilMerged(BrowserWindow& browser, double startCost) {
     double longest = startCost;
-    while (browser.RefreshInFlight()) {
+    while (BrowserWindowTesting(browser).RefreshInFlight()) {
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             const double t = Now();
@@ -160,7 +161,7 @@ int wmain(int argc, wchar_t** argv) {
             asyncSame.push_back(Now() - t0);
             Pump();
         }
-        std::string n = std::to_string(browser.Rows().size() - 2) + " files: ";
+        std::string n = std::to_string(BrowserWindowTesting(browser).Rows().size() - 2) + " files: ";
         Report(n + "bare enumeration", bare);
         Report(n + "navigate to first paint", navigate);
         Report(n + "refresh on UI, one file changed", refreshChanged);

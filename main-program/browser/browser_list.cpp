@@ -1,20 +1,14 @@
-// The browser's file list: rows, display data, sorting, selection, renaming, the information
-// column, navigation and opening rows, and the commands of the menu bar.
+// The browser's file list: rows, display data, sorting, selection, view modes and the list's
+// notifications. Navigation, opening rows, renaming, commands and thumbnails are collaborators.
 #include <windows.h>
-#include <commdlg.h>
+#include <commctrl.h>
 #include <shellapi.h>
-#include <shlobj.h>
-#include <shlwapi.h>
-#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "common/app_identity.h"
-#include "common/clipboard.h"
-#include "common/companion_launch.h"
 #include "common/dpi.h"
-#include "common/foreground.h"
 #include "common/image_decoder.h"
 #include "common/log.h"
 #include "common/path_text.h"
@@ -28,154 +22,22 @@
 #include "main-program/browser/item_sort.h"
 #include "main-program/browser/list_items.h"
 #include "main-program/browser/menu_rules.h"
-#include "main-program/browser/new_folder.h"
 #include "main-program/browser/refresh_merge.h"
+#include "main-program/browser/status_texts.h"
 #include "main-program/browser/thumb_tile.h"
-#include "main-program/viewer/viewer_window.h"
-
-namespace {
-
-constexpr const wchar_t* kBadNameText = L"В имени нельзя использовать символы  \\ / : * ? \" < > |";
-constexpr const wchar_t* kNameTakenText = L"Файл или папка с таким именем уже есть здесь.";
-constexpr const wchar_t* kRenameFolderFailedText = L"Не удалось переименовать папку.";
-constexpr const wchar_t* kRenameFileFailedText = L"Не удалось переименовать файл.";
-constexpr const wchar_t* kChooseFolderTitle = L"Выберите папку";
-// The open-file dialog's filters: pairs of name and patterns, the list ending in an empty name.
-constexpr wchar_t kOpenFileFilter[] =
-    L"Изображения\0*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff;*.webp;*.heic;*.avif;*.ico\0"
-    L"Все файлы\0*.*\0";
-constexpr DWORD kOpenFileBufferChars = 1040;
-
-bool ContainsForbiddenCharacter(const std::wstring& name) {
-    return name.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Navigation
+// Navigation and opening (see BrowserNavigation, BrowserOpening)
 
 void BrowserWindow::Navigate(const std::wstring& folder, bool addToHistory) {
-    if (folder.empty()) return;
-    uint64_t generation = thumbPool_->Generation() + 1;
-    thumbPool_->SetGeneration(generation);
-    previewPool_->SetGeneration(generation);
-    waitingInfo_.clear();
-
-    bool sameFolder = EqualsNoCase(watcher_.Path(), folder);
-    folder_ = folder;
-    if (!sameFolder) watcher_.Start(folder_, hwnd_, WM_BROWSER_FOLDER_CHANGED);
-    debounce_.Reset();
-    KillTimer(hwnd_, kRefreshTimer);
-
-    std::vector<FolderEntry> entries;
-    ReadFolder(folder_, GetSettings().ShowHiddenFiles, entries);  // an unreadable folder lists nothing
-    rows_ = BuildItems(folder_, entries);
-    SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
-    ResetThumbnails();
-
-    suppressItemChanged_ = true;
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_SetItemCountEx(list_, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
-    RepaintAllRows();
-    ListView_EnsureVisible(list_, 0, FALSE);
-    suppressItemChanged_ = false;
-
-    SetWindowTextW(address_, folder_.c_str());
-    if (pane_) pane_->Clear();
-    if (!rows_.empty()) SelectRow(0);
-
-    if (addToHistory) {
-        if (historyIndex_ + 1 < history_.size()) history_.resize(historyIndex_ + 1);
-        if (history_.empty() || !EqualsNoCase(history_.back(), folder_)) history_.push_back(folder_);
-        historyIndex_ = history_.size() - 1;
-    }
-    GetSettings().LastFolder = folder_;
-    FitNameColumnInListMode();
-    UpdateStatus();
-    SetWindowTextW(hwnd_, (folder_ + L" \u2014 " + kProgramName).c_str());
+    navigation_.Navigate(folder, addToHistory);
 }
 
-void BrowserWindow::Reload() { Navigate(folder_, false); }
-
-void BrowserWindow::GoUp() {
-    if (!HasParentFolder(folder_)) return;
-    std::wstring left = FileNameOf(folder_);
-    Navigate(ParentFolder(folder_), true);
-    tree_.SyncTree(folder_);
-    SelectName(left);
-}
-
-void BrowserWindow::GoBack() {
-    if (historyIndex_ == 0 || history_.empty()) return;
-    --historyIndex_;
-    Navigate(history_[historyIndex_], false);
-    tree_.SyncTree(folder_);
-}
-
-void BrowserWindow::GoForward() {
-    if (historyIndex_ + 1 >= history_.size()) return;
-    ++historyIndex_;
-    Navigate(history_[historyIndex_], false);
-    tree_.SyncTree(folder_);
-}
-
-void BrowserWindow::OpenFocused() {
-    int row = FocusedRow();
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-    const ListItem item = rows_[row];
-    std::wstring path = FullPath(row);
-    if (item.isFolder) {
-        std::wstring left = item.isParent ? FileNameOf(folder_) : std::wstring();
-        Navigate(path, true);
-        tree_.SyncTree(folder_);
-        if (!left.empty()) SelectName(left);
-        SetFocus(list_);
-        return;
-    }
-    if (item.isPicture) {
-        OpenViewer(path);
-        return;
-    }
-    if (item.isComic) return;  // books open once their extraction exists
-    // Past the classic length limit the shell is handed the prefixed form, as every file call here.
-    const std::wstring target = SystemPath(path);
-    SHELLEXECUTEINFOW sei{sizeof(sei)};
-    sei.fMask = SEE_MASK_FLAG_NO_UI;
-    sei.hwnd = hwnd_;
-    sei.lpVerb = L"open";
-    sei.lpFile = target.c_str();
-    sei.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&sei)) {
-        sei.lpVerb = L"openas";
-        ShellExecuteExW(&sei);
-    }
-}
-
-void BrowserWindow::OpenViewer(const std::wstring& path) {
-    if (Viewer()) {
-        SetForegroundWindow(viewer_);
-        return;
-    }
-    viewer_ = OpenViewerWindow(hwnd_, path);
-}
-
-void BrowserWindow::OnShowFile(std::wstring path) {
-    viewer_ = nullptr;
-    if (!path.empty()) {
-        std::wstring folder = FolderOf(path);
-        if (folder.size() == 2 && folder[1] == L':') folder += L"\\";
-        if (!EqualsNoCase(folder, folder_)) {
-            Navigate(folder, true);
-            tree_.SyncTree(folder_);
-        }
-        SelectName(FileNameOf(path));
-    }
-    BringToFront();
-    SetFocus(list_);
-}
-
-void BrowserWindow::BringToFront() { TakeForeground(hwnd_, HWND_TOP); }
+void BrowserWindow::Reload() { navigation_.Reload(); }
+void BrowserWindow::GoUp() { navigation_.GoUp(); }
+void BrowserWindow::GoBack() { navigation_.GoBack(); }
+void BrowserWindow::GoForward() { navigation_.GoForward(); }
+void BrowserWindow::OpenFocused() { opening_.OpenFocused(); }
 
 // ---------------------------------------------------------------------------------------------
 // Rows and selection
@@ -255,7 +117,7 @@ void BrowserWindow::SetListCount(bool keepScroll) {
 
 void BrowserWindow::SortRows() {
     SortItems(rows_, GetSettings().SortColumn, GetSettings().SortAsc);
-    slots_.RepairAfterSort(rows_);
+    thumbnails_.Slots().RepairAfterSort(rows_);
 }
 
 void BrowserWindow::SortAndKeepFocus() {
@@ -286,7 +148,7 @@ void BrowserWindow::OnColumnClick(int column) {
     s.SortColumn = next.column;
     s.SortAsc = next.ascending;
     if (column == kColumnInfo) {
-        for (int row : RowsWithoutInfo(rows_)) RequestInfo(row);
+        for (int row : RowsWithoutInfo(rows_)) thumbnails_.RequestInfo(row);
     }
     SortAndKeepFocus();
     UpdateHeaderArrow();
@@ -299,11 +161,11 @@ void BrowserWindow::ApplyViewMode() {
     SetWindowLongPtrW(list_, GWL_STYLE, style);
     if (mode == ViewMode::Thumbnails) {
         int size = GetSettings().ThumbSize;
-        thumbCache_.Open(size);
-        ResetThumbnails();
+        thumbnails_.Cache().Open(size);
+        thumbnails_.Reset();
         ListView_SetIconSpacing(list_, size + 24, size + 34);
     } else {
-        ResetThumbnails();  // frees the tiles: other views never show them
+        thumbnails_.Reset();  // frees the tiles: other views never show them
     }
     const UINT dpi = WindowDpi(hwnd_);
     smallImages_.reset(ImageList_Create(ScaleForDpi(kSmallIconCellWidth, dpi), ScaleForDpi(kSmallIconCellHeight, dpi),
@@ -382,12 +244,12 @@ void BrowserWindow::OnGetDispInfo(NMLVDISPINFOW* info) {
             lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
         }
         if (item.iSubItem == kColumnInfo && WantsInfo(row)) {
-            waitingInfo_.push_back(item.iItem);
+            thumbnails_.WaitForInfo(item.iItem);
             PostTick();
         }
     }
     if (item.mask & LVIF_IMAGE) {
-        item.iImage = GetSettings().View() == ViewMode::Thumbnails ? ThumbImageFor(item.iItem) : SmallIconIndex(row);
+        item.iImage = GetSettings().View() == ViewMode::Thumbnails ? thumbnails_.ImageFor(item.iItem) : SmallIconIndex(row);
     }
 }
 
@@ -399,76 +261,19 @@ void BrowserWindow::PostTick() {
 void BrowserWindow::OnTick() {
     tickPosted_ = false;
     int row = FocusedRow();
-    Log(L"tick: focus=%d pending=%zu", row, waitingInfo_.size());
+    Log(L"tick: focus=%d pending=%zu", row, thumbnails_.WaitingInfoCount());
     if (pane_ && row >= 0 && row < static_cast<int>(rows_.size())) {
         pane_->ShowForRow(PreviewKindOf(rows_[row]), FullPath(row));
     }
-    RequestVisibleInfo();
-}
-
-void BrowserWindow::OnEndLabelEdit(NMLVDISPINFOW* info) {
-    int row = info->item.iItem;
-    if (!info->item.pszText || row < 0 || row >= static_cast<int>(rows_.size())) return;
-    std::wstring name = info->item.pszText;
-    const ListItem& item = rows_[row];
-    if (name.empty() || name == item.name) return;
-    if (ContainsForbiddenCharacter(name)) {
-        MessageBoxW(hwnd_, kBadNameText, kProgramName, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    std::wstring from = JoinPath(folder_, item.name);
-    std::wstring to = JoinPath(folder_, name);
-    if (MoveFileW(SystemPath(from).c_str(), SystemPath(to).c_str())) {
-        if (item.isFolder) tree_.RebuildNode(folder_);
-        pendingReselect_ = SaveSelection();
-        pendingReselect_.name = name;
-        pendingReselect_.valid = true;
-        PostMessageW(hwnd_, WM_BROWSER_RESTORE_SELECTION, 0, 0);
-        return;
-    }
-    DWORD error = GetLastError();
-    const wchar_t* text = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kNameTakenText
-                          : item.isFolder                                              ? kRenameFolderFailedText
-                                                                                       : kRenameFileFailedText;
-    MessageBoxW(hwnd_, text, kProgramName, MB_OK | MB_ICONWARNING);
+    thumbnails_.RequestVisibleInfo();
 }
 
 // ---------------------------------------------------------------------------------------------
-// Status line, notifications, commands
+// Status line and notifications
 
 void BrowserWindow::UpdateStatus() {
-    size_t folders = 0;
-    size_t files = 0;
-    uint64_t bytes = 0;
-    for (const ListItem& row : rows_) {
-        if (row.isParent) continue;
-        if (row.isFolder) {
-            ++folders;
-        } else {
-            ++files;
-            bytes += row.size;
-        }
-    }
-    wchar_t buffer[128];
-    swprintf(buffer, 128, L"Папок: %zu    Файлов: %zu    %.1f МБ", folders, files,
-             static_cast<double>(bytes) / (1024.0 * 1024.0));
-    summary_ = buffer;
-    int row = FocusedRow();
-    description_.clear();
-    focusedName_.clear();
-    if (row >= 0 && row < static_cast<int>(rows_.size())) {
-        const ListItem& item = rows_[row];
-        FILETIME ft{static_cast<DWORD>(item.modified), static_cast<DWORD>(item.modified >> 32)};
-        if (item.isParent) {
-            description_ = L"На уровень выше";
-        } else if (item.isFolder) {
-            description_ = L"Папка, " + FormatFileTime(ft);
-        } else {
-            description_ = FormatSizeKB(item.size) + L", " + FormatFileTime(ft);
-        }
-        focusedName_ = item.name;
-    }
-    statusLine_.SetTexts(summary_, description_, focusedName_);
+    statusTexts_ = ComputeStatusTexts(rows_, FocusedRow());
+    statusLine_.SetTexts(statusTexts_.summary, statusTexts_.description, statusTexts_.focusedName);
 }
 
 LRESULT BrowserWindow::OnNotify(NMHDR* header) {
@@ -500,21 +305,17 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
             }
             return 0;
         case LVN_KEYDOWN:
-            if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_RETURN) OpenFocused();
+            if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == VK_RETURN) opening_.OpenFocused();
             return 0;
         case NM_RETURN:
             return 0;
         case NM_DBLCLK:
-            OpenFocused();
+            opening_.OpenFocused();
             return 0;
-        case LVN_BEGINLABELEDITW: {
-            int row = reinterpret_cast<NMLVDISPINFOW*>(header)->item.iItem;
-            bool refuse = !editRequested_ || row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].isParent;
-            editRequested_ = false;
-            return refuse ? TRUE : FALSE;
-        }
+        case LVN_BEGINLABELEDITW:
+            return renaming_.RefuseLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header)->item.iItem) ? TRUE : FALSE;
         case LVN_ENDLABELEDITW:
-            OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header));
+            renaming_.OnEndLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header));
             return FALSE;  // the reload shows the new name
         case LVN_ODFINDITEMW:
         case LVN_ODFINDITEMA:
@@ -538,280 +339,4 @@ LRESULT BrowserWindow::OnHeaderNotify(NMHDR* header) {
         if (width > 0) s.Column[i] = width;
     }
     return 0;
-}
-
-void BrowserWindow::CopyPathToClipboard() {
-    // The focused row's path; ".." stands for the parent folder.
-    std::wstring text = FullPath(FocusedRow());
-    if (text.empty()) return;
-    SetClipboardText(hwnd_, text);  // busy: nothing happens
-}
-
-void BrowserWindow::OnCommand(int id) {
-    size_t selected = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
-    if (!IsCommandAvailable(id, selected)) return;
-    if (int drive = DriveIndexFromCommand(id); drive >= 0) {
-        if (drive < static_cast<int>(drives_.size())) {
-            Navigate(drives_[drive], true);
-            tree_.SyncTree(folder_);
-            SetFocus(list_);
-        }
-        return;
-    }
-    if (int mode = ViewModeFromCommand(id); mode >= 0) {
-        SetViewMode(ViewModeFromStored(mode));
-        return;
-    }
-    switch (id) {
-        case IDM_FULL_SCREEN: {
-            int row = FocusedRow();
-            if (row >= 0 && row < static_cast<int>(rows_.size())) {
-                if (rows_[row].isPicture) OpenViewer(FullPath(row));
-            }
-            return;
-        }
-        case IDM_OPEN_FILE:
-            OpenFileDialog();
-            return;
-        case IDM_OPEN_FOLDER:
-            OpenFolderDialog();
-            return;
-        case IDM_EXIT:
-            PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-            return;
-        case IDM_UP:
-            GoUp();
-            return;
-        case IDM_BACK:
-            GoBack();
-            return;
-        case IDM_FORWARD:
-            GoForward();
-            return;
-        case IDM_REFRESH:
-            Reload();
-            return;
-        case IDM_SHOW_HIDDEN:
-            ToggleHiddenFiles();
-            return;
-        case IDM_VIEWER_WINDOWED:
-            GetSettings().ViewerWindowed = !GetSettings().ViewerWindowed;
-            GetSettings().Save();
-            return;
-        case IDM_SELECT_ALL:
-            ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
-            return;
-        case IDM_COPY_PATH:
-            CopyPathToClipboard();
-            return;
-        case IDM_BATCH_RENAME:  // with one row selected: rename the first selected file in place
-            if (selected == 1) StartRename(FirstSelectedFile());
-            return;
-        case IDM_NEW_FOLDER:
-            NewFolder();
-            return;
-        case IDM_CLEAR_THUMB_CACHE:
-            ClearThumbnailCache();
-            return;
-        case IDM_EDIT_PICTURE: {
-            // An accelerator arrives without the menu's greying: the row is checked here too.
-            int row = FirstSelectedFile();
-            if (row >= 0 && row < static_cast<int>(rows_.size()) && !rows_[row].isFolder && rows_[row].isPicture) {
-                LaunchCompanion(hwnd_, Companion::PictureEditor, FullPath(row));
-            }
-            return;
-        }
-        case IDM_EDIT_VIDEO: {
-            int row = FocusedRow();
-            if (row >= 0 && row < static_cast<int>(rows_.size()) && !rows_[row].isFolder &&
-                IsVideoFile(rows_[row].name)) {
-                LaunchCompanion(hwnd_, Companion::VideoEditor, FullPath(row));
-            }
-            return;
-        }
-        default:
-            return;
-    }
-}
-
-SavedSelection BrowserWindow::SaveSelection() const {
-    SavedSelection saved;
-    int row = FirstSelectedFile();
-    if (row < 0) return saved;
-    saved.name = rows_[row].name;
-    saved.top = ListView_GetTopIndex(list_);
-    saved.offset = row - saved.top;
-    POINT origin{};
-    ListView_GetOrigin(list_, &origin);
-    saved.originX = origin.x;
-    saved.originY = origin.y;
-    saved.valid = true;
-    return saved;
-}
-
-void BrowserWindow::RestoreSelection(const SavedSelection& saved) {
-    if (!saved.valid || rows_.empty()) return;
-    int row = FindName(rows_, saved.name);
-    if (row >= 0) {
-        SelectRow(row, false);
-        const ViewMode mode = GetSettings().View();
-        if (mode == ViewMode::Thumbnails) {
-            POINT origin{};
-            ListView_GetOrigin(list_, &origin);
-            ListView_Scroll(list_, 0, saved.originY - origin.y);
-            ListView_EnsureVisible(list_, row, TRUE);
-        } else if (mode == ViewMode::List) {
-            RECT item{};
-            RECT client{};
-            GetClientRect(list_, &client);
-            int rowHeight = ListView_GetItemRect(list_, 0, &item, LVIR_BOUNDS) ? item.bottom - item.top : 0;
-            int columns = ListModeColumnShift(saved.top, ListView_GetTopIndex(list_), client.bottom, rowHeight);
-            if (columns != 0) ListView_Scroll(list_, columns * (item.right - item.left), 0);
-            ListView_EnsureVisible(list_, row, TRUE);
-        } else {
-            ListView_EnsureVisible(list_, row, FALSE);
-            RECT item{};
-            int rowHeight = ListView_GetItemRect(list_, 0, &item, LVIR_BOUNDS) ? item.bottom - item.top : 0;
-            if (rowHeight > 0) {
-                int delta = RestoredTopRow(row, saved.offset) - ListView_GetTopIndex(list_);
-                if (delta != 0) ListView_Scroll(list_, 0, delta * rowHeight);
-            }
-        }
-    }
-    SetFocus(list_);
-}
-
-void BrowserWindow::StartRename(int row) {
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].isParent) return;
-    SetFocus(list_);
-    editRequested_ = true;
-    ListView_EditLabel(list_, row);
-    editRequested_ = false;
-}
-
-void BrowserWindow::NewFolder() {
-    NewFolderResult result = CreateNewFolder(folder_);
-    if (!result.created) {
-        if (!result.message.empty()) MessageBoxW(hwnd_, result.message.c_str(), kProgramName, MB_OK | result.icon);
-        return;
-    }
-    Reload();
-    tree_.RebuildNode(folder_);
-    if (SelectName(result.name)) StartRename(FocusedRow());
-}
-
-void BrowserWindow::UpdateMenuState() {
-    MenuBarState state;
-    state.viewMode = GetSettings().ViewMode;
-    state.showHiddenFiles = GetSettings().ShowHiddenFiles;
-    state.viewerWindowed = GetSettings().ViewerWindowed;
-    int first = FirstSelectedFile();
-    if (first >= 0) state.firstSelectedFile = rows_[first].isFolder ? FolderRow(rows_[first].name) : FileRow(rows_[first].name);
-    state.selectedCount = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
-    state.treeFocusedWithSelection = GetFocus() == tree_.hwnd() && TreeView_GetSelection(tree_.hwnd()) != nullptr;
-    state.clipboardHasFiles = IsClipboardFormatAvailable(CF_HDROP) != FALSE;
-    ApplyMenuState(GetMenu(hwnd_), ComputeMenuBarState(state));
-}
-
-void BrowserWindow::OnContextMenu(POINT screen) {
-    ContextMenuState state;
-    int row = FocusedRow();
-    if (row >= 0 && row < static_cast<int>(rows_.size())) {
-        const ListItem& item = rows_[row];
-        state.focusedRow = item.isParent ? ParentRow() : item.isFolder ? FolderRow(item.name) : FileRow(item.name);
-    } else {
-        state.focusedRow = NoRow();
-    }
-    state.selectedCount = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(list_)));
-    state.clipboardHasFiles = IsClipboardFormatAvailable(CF_HDROP) != FALSE;
-    state.hasCurrentFolder = !folder_.empty();
-    ScopedMenu menu = CreateContextMenu(BuildContextMenuEntries(state));
-    if (!menu) return;
-    if (screen.x == -1 && screen.y == -1) GetCursorPos(&screen);
-    int command = TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd_, nullptr);
-    // The menu ran a message loop: a refresh may have replaced the rows meanwhile, so the
-    // focused row is looked up again rather than trusted from before.
-    row = FocusedRow();
-    if (command == IDM_FULL_SCREEN && row >= 0 && row < static_cast<int>(rows_.size()) && rows_[row].isFolder) {
-        OpenFocused();  // "Открыть папку" on a folder row
-        return;
-    }
-    if (command) OnCommand(command);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Dialogs of the File menu, and showing hidden files
-
-void BrowserWindow::OpenFileDialog() {
-    std::wstring buffer(kOpenFileBufferChars, L'\0');
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = hwnd_;
-    ofn.lpstrFilter = kOpenFileFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = kOpenFileBufferChars;
-    ofn.lpstrInitialDir = folder_.empty() ? nullptr : folder_.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&ofn)) return;
-    buffer.resize(wcslen(buffer.c_str()));
-    std::wstring folder = ParentFolder(buffer);
-    if (folder.empty()) return;
-    Navigate(folder, true);
-    tree_.SyncTree(folder_);
-    int row = FindNameNoCase(rows_, FileNameOf(buffer));
-    if (row >= 0) SelectRow(row);
-    SetFocus(list_);
-}
-
-void BrowserWindow::OpenFolderDialog() {
-    BROWSEINFOW bi{};
-    bi.hwndOwner = hwnd_;
-    bi.lpszTitle = kChooseFolderTitle;
-    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    ScopedCoTaskMem<void> pidl(SHBrowseForFolderW(&bi));
-    if (!pidl) return;
-    std::wstring folder;
-    ScopedCoTaskMem<wchar_t> path;
-    if (SUCCEEDED(SHGetNameFromIDList(static_cast<PCIDLIST_ABSOLUTE>(pidl.get()), SIGDN_FILESYSPATH, path.put())) &&
-        path) {
-        folder = path.get();
-    }
-    if (folder.empty()) return;
-    Navigate(folder, true);
-    tree_.SyncTree(folder_);
-    SetFocus(list_);
-}
-
-void BrowserWindow::ToggleHiddenFiles() {
-    Settings& s = GetSettings();
-    s.ShowHiddenFiles = !s.ShowHiddenFiles;
-    s.Save();
-    UpdateMenuState();
-    // What the user had: the selected names, the focused one and where it was.
-    std::vector<std::wstring> selected;
-    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
-         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
-        if (row < static_cast<int>(rows_.size())) selected.push_back(rows_[row].name);
-    }
-    int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
-    std::wstring focusedName =
-        focused >= 0 && focused < static_cast<int>(rows_.size()) ? rows_[focused].name : std::wstring();
-    Reload();
-    // Only names still listed as they were: a vanished file is not stood in for by a namesake
-    // with another extension.
-    std::vector<std::wstring> listed;
-    for (const std::wstring& name : selected) {
-        if (FindNameNoCase(rows_, name) >= 0) listed.push_back(name);
-    }
-    if (!listed.empty()) {
-        SelectNames(listed);
-        int row = focusedName.empty() ? -1 : FindNameNoCase(rows_, focusedName);
-        if (row >= 0) {
-            ListView_SetItemState(list_, row, LVIS_FOCUSED, LVIS_FOCUSED);
-            ListView_EnsureVisible(list_, row, FALSE);
-        }
-    } else if (focused > 0) {
-        SelectRow(focused);  // clamped to the last row
-    }
 }

@@ -115,9 +115,9 @@ void BrowserWindow::OnRefreshReady(FolderReading& reading) {
 
 void BrowserWindow::ApplyRefresh(RefreshOutcome& outcome) {
     thumbPool_->SetGeneration(thumbPool_->Generation() + 1);
-    waitingInfo_.clear();
+    thumbnails_.ForgetWaitingInfo();
     rows_ = std::move(outcome.rows);
-    slots_.RepairAfterSort(rows_);
+    thumbnails_.Slots().RepairAfterSort(rows_);
 
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     suppressItemChanged_ = true;

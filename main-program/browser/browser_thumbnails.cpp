@@ -1,5 +1,8 @@
 // The browser's thumbnail view (tiles from the thumbnail pool and the on-disk cache, reserved
 // cells for folders and document cards) and the information column's background jobs.
+// Run on the interface thread; the jobs' results come back through the window's messages.
+#include "main-program/browser/browser_thumbnails.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -33,65 +36,65 @@ int CellSize(HIMAGELIST images) {
 
 }  // namespace
 
-void BrowserWindow::ResetThumbnails() {
+void BrowserThumbnails::Reset() {
     // Queued jobs and results still on their way were made for the image list that goes now.
-    thumbEpoch_->fetch_add(1, std::memory_order_acq_rel);
+    epoch_->fetch_add(1, std::memory_order_acq_rel);
     slots_.Reset();
     cardCells_.clear();
-    for (ListItem& row : rows_) {
+    for (ListItem& row : window_.rows_) {
         row.thumbSlot = -1;
         row.thumbRequested = false;
     }
-    if (thumbImages_) {
-        ListView_SetImageList(list_, nullptr, LVSIL_NORMAL);
-        thumbImages_.reset();
+    if (images_) {
+        ListView_SetImageList(window_.list_, nullptr, LVSIL_NORMAL);
+        images_.reset();
     }
     if (GetSettings().View() != ViewMode::Thumbnails) return;  // other views hold no tiles at all
     int size = GetSettings().ThumbSize;
-    thumbImages_.reset(ImageList_Create(size, size, ILC_COLOR32, 0, 64));
-    ListView_SetImageList(list_, thumbImages_.get(), LVSIL_NORMAL);
+    images_.reset(ImageList_Create(size, size, ILC_COLOR32, 0, 64));
+    ListView_SetImageList(window_.list_, images_.get(), LVSIL_NORMAL);
 }
 
-bool BrowserWindow::AddThumbCell(HBITMAP bitmap) {
+bool BrowserThumbnails::AddThumbCell(HBITMAP bitmap) {
     // The image list and the slot table must stay cell for cell alike: a bitmap of another
     // width would add several cells (or none) and shift every later tile onto other rows. So
     // the tile is checked first, the add's answer is checked, and only then the caller records it.
     const int expected = static_cast<int>(slots_.Size());
-    const int size = CellSize(thumbImages_.get());
+    const int size = CellSize(images_.get());
     BITMAP info{};
     if (!bitmap || size <= 0 || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth != size ||
         (info.bmHeight < 0 ? -info.bmHeight : info.bmHeight) != size) {
         return false;
     }
     auto trim = [&] {
-        for (int count = ImageList_GetImageCount(thumbImages_.get()); count > expected; --count) {
-            ImageList_Remove(thumbImages_.get(), count - 1);
+        for (int count = ImageList_GetImageCount(images_.get()); count > expected; --count) {
+            ImageList_Remove(images_.get(), count - 1);
         }
     };
     trim();
-    if (ImageList_GetImageCount(thumbImages_.get()) != expected) return false;
-    const int added = ImageList_Add(thumbImages_.get(), bitmap, nullptr);
-    if (added != expected || ImageList_GetImageCount(thumbImages_.get()) != expected + 1) {
+    if (ImageList_GetImageCount(images_.get()) != expected) return false;
+    const int added = ImageList_Add(images_.get(), bitmap, nullptr);
+    if (added != expected || ImageList_GetImageCount(images_.get()) != expected + 1) {
         trim();
         return false;
     }
     return true;
 }
 
-int BrowserWindow::FolderTileCell() {
-    if (slots_.FolderCell() >= 0 || !thumbImages_) return slots_.FolderCell();
+int BrowserThumbnails::FolderTileCell() {
+    if (slots_.FolderCell() >= 0 || !images_) return slots_.FolderCell();
     ScopedBitmap tile = TileToBitmap(MakeFolderTile(GetSettings().ThumbSize));
     if (!tile || !AddThumbCell(tile.get())) return -1;
     slots_.SetFolderCell(slots_.AddReserved());
     return slots_.FolderCell();
 }
 
-int BrowserWindow::DocumentCardCell(const ListItem& row) {
+int BrowserThumbnails::DocumentCardCell(const ListItem& row) {
     std::wstring extension = LowerName(FileExtension(row.name));
     for (const auto& [key, cell] : cardCells_) {
         if (key == extension) return cell;
     }
-    if (!thumbImages_) return -1;
+    if (!images_) return -1;
     ScopedBitmap tile = TileToBitmap(MakeDocumentCard(GetSettings().ThumbSize, extension));
     if (!tile || !AddThumbCell(tile.get())) return -1;
     int cell = slots_.AddReserved();
@@ -99,8 +102,8 @@ int BrowserWindow::DocumentCardCell(const ListItem& row) {
     return cell;
 }
 
-int BrowserWindow::ThumbImageFor(int index) {
-    ListItem& row = rows_[index];
+int BrowserThumbnails::ImageFor(int index) {
+    ListItem& row = window_.rows_[index];
     if (row.isFolder) return FolderTileCell();
     bool wantsThumb = row.isPicture || row.isComic || row.isDrawing || (row.isVideo && GetSettings().VideoThumbnails);
     if (!wantsThumb) return DocumentCardCell(row);
@@ -115,13 +118,13 @@ int BrowserWindow::ThumbImageFor(int index) {
     return I_IMAGENONE;
 }
 
-void BrowserWindow::RequestThumb(int index) {
-    if (index < 0 || index >= static_cast<int>(rows_.size()) || rows_[index].thumbRequested) return;
-    ListItem& row = rows_[index];
+void BrowserThumbnails::RequestThumb(int index) {
+    if (index < 0 || index >= static_cast<int>(window_.rows_.size()) || window_.rows_[index].thumbRequested) return;
+    ListItem& row = window_.rows_[index];
     row.thumbRequested = true;
-    ++thumbJobsQueued_;
+    ++jobsQueued_;
     ThumbJobInput job;
-    job.path = FullPath(index);
+    job.path = window_.FullPath(index);
     job.filePath = SystemPath(job.path);  // past 260 characters too
     job.size = GetSettings().ThumbSize;
     job.stamp = ThumbStamp(row.modified, row.isVideo && !row.isPicture);
@@ -130,13 +133,13 @@ void BrowserWindow::RequestThumb(int index) {
     // Comic pages and drawing previews arrive with their own producers; until then those rows
     // get their document card through an empty result.
     bool producible = row.isPicture || job.isVideo;
-    HWND window = hwnd_;
+    HWND window = window_.hwnd_;
     std::wstring name = row.name;
-    ThumbCache* cache = &thumbCache_;
-    std::shared_ptr<std::atomic<uint64_t>> epochNow = thumbEpoch_;
+    ThumbCache* cache = &cache_;
+    std::shared_ptr<std::atomic<uint64_t>> epochNow = epoch_;
     const uint64_t epoch = epochNow->load(std::memory_order_acquire);
-    thumbPool_->Enqueue(
-        thumbPool_->Generation(),
+    window_.thumbPool_->Enqueue(
+        window_.thumbPool_->Generation(),
         [window, index, name, job, producible, cache, epochNow, epoch](uint64_t generation) {
             // Reset since it was queued: nobody would take the tile.
             if (epochNow->load(std::memory_order_acquire) != epoch) return;
@@ -153,23 +156,23 @@ void BrowserWindow::RequestThumb(int index) {
         TaskPosition::Back);
 }
 
-ThumbSlots::VisibleRows BrowserWindow::VisibleThumbRows() const {
+ThumbSlots::VisibleRows BrowserThumbnails::VisibleThumbRows() const {
     // Icon view lays the rows out in display order, left to right and top to bottom, so the rows
     // on screen are one run of indices: found by their rectangles, without walking every row.
     ThumbSlots::VisibleRows visible;
-    const int count = static_cast<int>(rows_.size());
+    const int count = static_cast<int>(window_.rows_.size());
     RECT client{};
-    if (count == 0 || !GetClientRect(list_, &client)) return visible;
+    if (count == 0 || !GetClientRect(window_.list_, &client)) return visible;
     auto below = [&](int i) {  // the row starts below the client area's bottom
         RECT r{};
         r.left = LVIR_BOUNDS;
-        return SendMessageW(list_, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) &&
+        return SendMessageW(window_.list_, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) &&
                r.top >= client.bottom;
     };
     auto above = [&](int i) {  // the row ends above the client area's top
         RECT r{};
         r.left = LVIR_BOUNDS;
-        return SendMessageW(list_, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) &&
+        return SendMessageW(window_.list_, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) &&
                r.bottom <= client.top;
     };
     int lo = 0, hi = count;  // first row not above the top
@@ -190,22 +193,22 @@ ThumbSlots::VisibleRows BrowserWindow::VisibleThumbRows() const {
     return visible;
 }
 
-void BrowserWindow::OnThumbReady(ThumbResult& result) {
+void BrowserThumbnails::OnThumbReady(ThumbResult& result) {
     // Made before a reset (view change, clearing, another tile size) or for another tile size:
     // its row asks again for the image list that is there now.
-    if (result.generation != thumbPool_->Generation() || !thumbImages_) return;
-    if (result.epoch != thumbEpoch_->load(std::memory_order_acquire)) return;
-    if (result.size != GetSettings().ThumbSize || result.size != CellSize(thumbImages_.get())) return;
-    int index = FindRowForResult(rows_, result.row, result.name);
+    if (result.generation != window_.thumbPool_->Generation() || !images_) return;
+    if (result.epoch != epoch_->load(std::memory_order_acquire)) return;
+    if (result.size != GetSettings().ThumbSize || result.size != CellSize(images_.get())) return;
+    int index = FindRowForResult(window_.rows_, result.row, result.name);
     if (index < 0) return;
-    ListItem& row = rows_[index];
+    ListItem& row = window_.rows_[index];
     bool placed = false;
     if (result.bitmap) {
-        if (std::optional<ThumbSlots::Placement> place = slots_.PlanTile(rows_, VisibleThumbRows())) {
+        if (std::optional<ThumbSlots::Placement> place = slots_.PlanTile(window_.rows_, VisibleThumbRows())) {
             bool taken = place->isNew ? AddThumbCell(result.bitmap.get())
-                                      : ImageList_Replace(thumbImages_.get(), place->cell, result.bitmap.get(), nullptr) != FALSE;
+                                      : ImageList_Replace(images_.get(), place->cell, result.bitmap.get(), nullptr) != FALSE;
             if (taken) {
-                slots_.CommitTile(*place, static_cast<size_t>(index), rows_);
+                slots_.CommitTile(*place, static_cast<size_t>(index), window_.rows_);
                 placed = true;
             }
         }
@@ -213,39 +216,39 @@ void BrowserWindow::OnThumbReady(ThumbResult& result) {
     // No tile, or one the image list would not take: the row shows its document card, so that
     // a failed thumbnail still shows a type tile and is not asked for again and again.
     if (!placed) row.thumbSlot = DocumentCardCell(row);
-    ListView_RedrawItems(list_, index, index);
+    ListView_RedrawItems(window_.list_, index, index);
 }
 
-void BrowserWindow::ClearThumbnailCache() {
-    thumbCache_.Clear();
-    ResetThumbnails();
-    RepaintAllRows();
-    MessageBoxW(hwnd_, L"Кэш миниатюр очищен.", kProgramName, MB_OK | MB_ICONINFORMATION);
+void BrowserThumbnails::ClearCache() {
+    cache_.Clear();
+    Reset();
+    window_.RepaintAllRows();
+    MessageBoxW(window_.hwnd_, L"Кэш миниатюр очищен.", kProgramName, MB_OK | MB_ICONINFORMATION);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Information column
 
-void BrowserWindow::RequestVisibleInfo() {
+void BrowserThumbnails::RequestVisibleInfo() {
     // Only rows near what is on screen: the others ask again when they are painted.
     std::vector<int> waiting;
     waiting.swap(waitingInfo_);
-    int top = ListView_GetTopIndex(list_);
-    int per = ListView_GetCountPerPage(list_);
+    int top = ListView_GetTopIndex(window_.list_);
+    int per = ListView_GetCountPerPage(window_.list_);
     int last = top + (per < 2 ? 3 : per + 2);
     for (int row : waiting) {
-        if (row >= 0 && row < static_cast<int>(rows_.size()) && row >= top - 2 && row <= last) RequestInfo(row);
+        if (row >= 0 && row < static_cast<int>(window_.rows_.size()) && row >= top - 2 && row <= last) RequestInfo(row);
     }
 }
 
-void BrowserWindow::RequestInfo(int row) {
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || rows_[row].infoRequested) return;
-    rows_[row].infoRequested = true;
-    uint64_t generation = thumbPool_->Generation();
-    HWND window = hwnd_;
-    std::wstring path = SystemPath(FullPath(row));  // past 260 characters too
-    std::wstring name = rows_[row].name;
-    thumbPool_->Enqueue(
+void BrowserThumbnails::RequestInfo(int row) {
+    if (row < 0 || row >= static_cast<int>(window_.rows_.size()) || window_.rows_[row].infoRequested) return;
+    window_.rows_[row].infoRequested = true;
+    uint64_t generation = window_.thumbPool_->Generation();
+    HWND window = window_.hwnd_;
+    std::wstring path = SystemPath(window_.FullPath(row));  // past 260 characters too
+    std::wstring name = window_.rows_[row].name;
+    window_.thumbPool_->Enqueue(
         generation,
         [window, row, path, name](uint64_t g) {
             PictureInfo picture = ReadPictureInfo(path);
@@ -261,13 +264,13 @@ void BrowserWindow::RequestInfo(int row) {
         TaskPosition::Back);
 }
 
-void BrowserWindow::OnInfoReady(InfoResult& result) {
-    if (result.generation != thumbPool_->Generation()) return;
-    int row = FindRowForResult(rows_, result.row, result.name);
+void BrowserThumbnails::OnInfoReady(InfoResult& result) {
+    if (result.generation != window_.thumbPool_->Generation()) return;
+    int row = FindRowForResult(window_.rows_, result.row, result.name);
     if (row < 0) return;
-    rows_[row].infoText = result.text;
-    rows_[row].width = result.width;
-    rows_[row].height = result.height;
-    ListView_RedrawItems(list_, row, row);
-    if (GetSettings().SortColumn == kColumnInfo) SetTimer(hwnd_, kResortTimer, 250, nullptr);
+    window_.rows_[row].infoText = result.text;
+    window_.rows_[row].width = result.width;
+    window_.rows_[row].height = result.height;
+    ListView_RedrawItems(window_.list_, row, row);
+    if (GetSettings().SortColumn == kColumnInfo) SetTimer(window_.hwnd_, kResortTimer, 250, nullptr);
 }

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <dbt.h>
-#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <uxtheme.h>
@@ -31,7 +30,6 @@
 #include "main-program/browser/menu_rules.h"
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/thumb_keyboard.h"
-#include "main-program/viewer/viewer_window.h"
 
 namespace {
 
@@ -116,7 +114,7 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     previewPool_ = std::make_unique<TaskPool>(kPreviewWorkerCount);
     pane_ = std::make_unique<PreviewPane>(*previewPool_, hwnd_);
     CreateChildren();
-    thumbCache_.Open(GetSettings().ThumbSize);
+    thumbnails_.Cache().Open(GetSettings().ThumbSize);
 
     tree_.InsertRoots();
     Layout();
@@ -134,7 +132,7 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
         ShowWindow(hwnd_, s.WinMax ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     }
     UpdateWindow(hwnd_);
-    BringToFront();
+    opening_.BringToFront();
     SetFocus(list_);
     accelerators_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_BROWSER_ACCELERATORS));
     return true;
@@ -164,28 +162,6 @@ int RunBrowser(const std::wstring& folder, const std::wstring& selectPath) {
 
 // ---------------------------------------------------------------------------------------------
 // Windows
-
-LRESULT CALLBACK BrowserWindow::AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                            DWORD_PTR data) {
-    auto* self = reinterpret_cast<BrowserWindow*>(data);
-    if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
-        wchar_t text[1040] = {};
-        GetWindowTextW(hwnd, text, 1040);
-        // Relative input means "from the folder shown", not from the process's working folder.
-        std::wstring path = ResolveFolderInput(text, self->folder_);
-        if (IsDirectory(path)) {
-            self->Navigate(path, true);
-            self->tree_.SyncTree(self->folder_);
-            SetFocus(self->list_);
-        } else {
-            MessageBeep(MB_ICONEXCLAMATION);
-        }
-        return 0;
-    }
-    // The Enter itself would make the edit beep.
-    if (msg == WM_CHAR && (wParam == L'\r' || wParam == L'\n')) return 0;
-    return DefSubclassProc(hwnd, msg, wParam, lParam);
-}
 
 LRESULT CALLBACK BrowserWindow::ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR data) {
@@ -261,21 +237,16 @@ void BrowserWindow::CreateChildren() {
     auto id = [](int v) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(v)); };
 
     CreateToolbar();
-    driveBar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
-                                WS_CHILD | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NODIVIDER | CCS_NORESIZE |
-                                    CCS_NOPARENTALIGN,
-                                0, 0, 100, 30, hwnd_, id(kDriveBarId), instance, nullptr);
-    SendMessageW(driveBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    SendMessageW(driveBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
-    SendMessageW(driveBar_, TB_SETPADDING, 0, MAKELPARAM(10, 6));
-    SendMessageW(driveBar_, TB_SETINDENT, 8, 0);
-    SetWindowTheme(driveBar_, L"Explorer", nullptr);
-    BuildDriveBar();
+    driveBar_.Create(hwnd_, kDriveBarId, [this](const std::wstring& root) {
+        Navigate(root, true);
+        tree_.SyncTree(folder_);
+        SetFocus(list_);
+    });
 
     address_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 16,
                                hwnd_, id(kAddressId), instance, nullptr);
     SendMessageW(address_, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_.get()), FALSE);
-    SetWindowSubclass(address_, &BrowserWindow::AddressProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    navigation_.AttachAddressBar(address_);
 
     tree_.Create(hwnd_, kFolderTreeId, Dpi());
     tree_.SetNavigateHandler([this](const std::wstring& folder) { Navigate(folder, true); });
@@ -317,44 +288,6 @@ void BrowserWindow::CreateToolbar() {
     toolbarImages_.reset(AddToolbarButtons(toolbar_, buttons, ScaleForDpi(20, WindowDpi(hwnd_)), kSpareGlyphs));
 }
 
-void BrowserWindow::BuildDriveBar() {
-    while (SendMessageW(driveBar_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(driveBar_, TB_DELETEBUTTON, 0, 0);
-    drives_.clear();
-    int size = ScaleForDpi(16, WindowDpi(hwnd_));
-    driveImages_.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 4));
-    SendMessageW(driveBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(driveImages_.get()));
-
-    wchar_t buffer[512] = {};
-    DWORD n = GetLogicalDriveStringsW(511, buffer);
-    std::vector<TBBUTTON> buttons;
-    std::vector<std::wstring> labels;
-    for (const wchar_t* p = buffer; n && *p && drives_.size() < 64; p += wcslen(p) + 1) {
-        UINT type = GetDriveTypeW(p);
-        if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE && type != DRIVE_RAMDISK) continue;
-        drives_.push_back(p);
-    }
-    labels.reserve(drives_.size());
-    for (size_t i = 0; i < drives_.size(); ++i) {
-        SHFILEINFOW info{};
-        int image = -1;
-        if (SHGetFileInfoW(drives_[i].c_str(), 0, &info, sizeof(info), SHGFI_ICON | SHGFI_SMALLICON) && info.hIcon) {
-            image = ImageList_AddIcon(driveImages_.get(), ScopedIcon(info.hIcon).get());
-        }
-        std::wstring label = drives_[i];
-        if (!label.empty() && label.back() == L'\\') label.pop_back();
-        labels.push_back(label);
-        TBBUTTON tb{};
-        tb.iBitmap = image >= 0 ? image : I_IMAGENONE;
-        tb.idCommand = IDM_DRIVE_FIRST + static_cast<int>(i);
-        tb.fsState = TBSTATE_ENABLED;
-        tb.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
-        buttons.push_back(tb);
-    }
-    for (size_t i = 0; i < buttons.size(); ++i) buttons[i].iString = reinterpret_cast<INT_PTR>(labels[i].c_str());
-    SendMessageW(driveBar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
-    ShowWindow(driveBar_, drives_.empty() ? SW_HIDE : SW_SHOW);
-}
-
 void BrowserWindow::CreateColumns() {
     const Settings& s = GetSettings();
     struct Column {
@@ -382,8 +315,8 @@ void BrowserWindow::Layout() {
     in.clientWidth = rc.right;
     in.clientHeight = rc.bottom;
     in.toolbarHeight = HIWORD(SendMessageW(toolbar_, TB_GETBUTTONSIZE, 0, 0));
-    in.driveBarShown = !drives_.empty();
-    in.driveBarHeight = HIWORD(SendMessageW(driveBar_, TB_GETBUTTONSIZE, 0, 0));
+    in.driveBarShown = driveBar_.Shown();
+    in.driveBarHeight = driveBar_.ButtonHeight();
     in.treeWidth = treeWidth_;
     in.previewWidth = previewWidth_;
     in.ApplyDpi(static_cast<int>(WindowDpi(hwnd_)));
@@ -394,7 +327,7 @@ void BrowserWindow::Layout() {
         if (w) MoveWindow(w, b.x, b.y, b.width, b.height, TRUE);
     };
     place(toolbar_, l.toolbar);
-    if (l.driveBarShown) place(driveBar_, l.driveBar);
+    if (l.driveBarShown) place(driveBar_.Handle(), l.driveBar);
     place(address_, l.addressEdit);
     place(tree_.hwnd(), l.tree);
     place(leftSplitter_.Handle(), l.leftSplitter);
@@ -470,14 +403,14 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             // Menus, accelerators and buttons (code 0 or 1); the edit's notifications and any
             // other control code are not commands.
             if (reinterpret_cast<HWND>(lParam) == address_ || !IsMenuOrAcceleratorCode(HIWORD(wParam))) break;
-            OnCommand(LOWORD(wParam));
+            menus_.OnCommand(LOWORD(wParam));
             return 0;
         case WM_INITMENUPOPUP:
-            UpdateMenuState();
+            menus_.UpdateMenuState();
             return 0;
         case WM_CONTEXTMENU:
             if (reinterpret_cast<HWND>(wParam) == list_) {
-                OnContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+                menus_.OnContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
                 return 0;
             }
             break;
@@ -491,17 +424,17 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_VIEWER_CLOSED: {
             std::unique_ptr<std::wstring> path = TakeOwned<std::wstring>(lParam);
-            OnShowFile(path ? *path : std::wstring());
+            opening_.OnShowFile(path ? *path : std::wstring());
             return 0;
         }
         case WM_BROWSER_THUMB_READY: {
             std::unique_ptr<ThumbResult> result = TakeOwned<ThumbResult>(lParam);
-            if (result) OnThumbReady(*result);
+            if (result) thumbnails_.OnThumbReady(*result);
             return 0;
         }
         case WM_BROWSER_INFO_READY: {
             std::unique_ptr<InfoResult> result = TakeOwned<InfoResult>(lParam);
-            if (result) OnInfoReady(*result);
+            if (result) thumbnails_.OnInfoReady(*result);
             return 0;
         }
         case WM_BROWSER_TICK:
@@ -516,9 +449,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             SetFocus(list_);
             return 0;
         case WM_BROWSER_RESTORE_SELECTION:
-            Reload();
-            RestoreSelection(pendingReselect_);
-            pendingReselect_ = SavedSelection{};
+            renaming_.OnRestoreSelection();
             return 0;
         case WM_BROWSER_FOLDER_CHANGED:
             OnFolderChanged();
@@ -540,7 +471,7 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DEVICECHANGE:
             if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE) {
-                BuildDriveBar();
+                driveBar_.Rebuild();
                 Layout();
             }
             return TRUE;

@@ -1,10 +1,14 @@
 #pragma once
-// The folder browser: toolbar, drive bar, address bar, folder tree, the virtual file list,
-// the preview pane, splitters and the status line, with navigation and history.
+// The folder browser's main window: toolbar, drive bar, address bar, folder tree, the virtual file
+// list, the preview pane, splitters and the status line. The window creates and lays out its
+// children, owns the rows and dispatches its messages; what it does is split among collaborators
+// that hold it: navigation and history (BrowserNavigation), opening rows (BrowserOpening),
+// renaming and new folders (BrowserRenaming), commands and menus (BrowserMenus), thumbnails and
+// the information column (BrowserThumbnails); the drive bar, tree, splitters, preview and status
+// line are components of their own. Tests read its inner state through browser_window_testing.h.
 #include <windows.h>
 #include <commctrl.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +19,12 @@
 #include "common/window_base.h"
 #include "main-program/app_messages.h"
 #include "main-program/browser/browser_layout.h"
+#include "main-program/browser/browser_menus.h"
+#include "main-program/browser/browser_navigation.h"
+#include "main-program/browser/browser_opening.h"
+#include "main-program/browser/browser_renaming.h"
+#include "main-program/browser/browser_thumbnails.h"
+#include "main-program/browser/drive_bar.h"
 #include "main-program/browser/folder_tree.h"
 #include "main-program/browser/folder_watcher.h"
 #include "main-program/browser/list_item.h"
@@ -22,6 +32,7 @@
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/splitter.h"
 #include "main-program/browser/status_line.h"
+#include "main-program/browser/status_texts.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_slots.h"
 #include "main-program/browser/watch_debounce.h"
@@ -51,28 +62,19 @@ inline constexpr int kSmallIconCellHeight = 26;
 inline constexpr UINT_PTR kResortTimer = 11;
 inline constexpr UINT_PTR kRefreshTimer = 13;
 
-// What an information job hands back to the window (owned by the window once posted).
-struct InfoResult {
-    uint64_t generation = 0;
-    int row = -1;
-    std::wstring name;
-    std::wstring text;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
-// A finished thumbnail tile for a row (owned by the window once posted, with its bitmap).
-struct ThumbResult {
-    uint64_t generation = 0;
-    int row = -1;
-    std::wstring name;
-    ScopedBitmap bitmap;       // none: the row shows its document card
-    int size = 0;              // the tile size it was made for
-    uint64_t epoch = 0;        // the thumbnail reset it was asked after (see thumbEpoch_)
-};
+// The results of the thumbnail and information jobs (InfoResult, ThumbResult) are declared in
+// main-program/browser/browser_thumbnails.h.
 
 // The object is held by its creator (RunBrowser, a test); the window's end only unbinds it.
 class BrowserWindow : public WindowBase {
+    // The collaborators work on the window's rows and controls.
+    friend class BrowserNavigation;
+    friend class BrowserOpening;
+    friend class BrowserRenaming;
+    friend class BrowserMenus;
+    friend class BrowserThumbnails;
+    friend class BrowserWindowTesting;  // main-program/browser/browser_window_testing.h
+
 public:
     BrowserWindow();
     ~BrowserWindow() override;
@@ -92,7 +94,6 @@ public:
     // The refresh after outside changes: the folder is read on a worker and merged when the
     // reading arrives (WM_BROWSER_REFRESH_READY); one reading at a time.
     void StartRefresh();
-    bool RefreshInFlight() const { return refreshInFlight_; }
     bool SelectName(const std::wstring& name);
     // Selects every row FindName finds for the names, focuses the first, shows it, focuses the list.
     void SelectNames(const std::vector<std::wstring>& names);
@@ -104,24 +105,10 @@ public:
     HWND Tree() const { return tree_.hwnd(); }
     HWND Address() const { return address_; }
     HWND Toolbar() const { return toolbar_; }
-    HWND DriveBar() const { return driveBar_; }
+    HWND DriveBarWindow() const { return driveBar_.Handle(); }
     HWND StatusWindow() const { return statusLine_.Handle(); }
-    HWND Viewer() const { return IsWindow(viewer_) ? viewer_ : nullptr; }
+    HWND Viewer() const { return opening_.Viewer(); }
     const std::wstring& Folder() const { return folder_; }
-    const std::vector<ListItem>& Rows() const { return rows_; }
-    const ThumbSlots& Slots() const { return slots_; }
-    const ThumbCache& Cache() const { return thumbCache_; }
-    const PreviewPane* Pane() const { return pane_.get(); }
-    // Thumbnail jobs queued since the window opened (each row asks once until its tile arrives).
-    size_t ThumbJobsQueued() const { return thumbJobsQueued_; }
-    void OnTick();
-    const std::vector<std::wstring>& History() const { return history_; }
-    size_t HistoryIndex() const { return historyIndex_; }
-    const std::wstring& SummaryText() const { return summary_; }
-    const std::wstring& DescriptionText() const { return description_; }
-    const std::wstring& FocusedNameText() const { return focusedName_; }
-    int TreeWidth() const { return treeWidth_; }
-    int PreviewWidth() const { return previewWidth_; }
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -129,11 +116,9 @@ protected:
 private:
     static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     bool OnThumbKey(WPARAM key);
-    static LRESULT CALLBACK AddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
 
     void CreateChildren();
     void CreateToolbar();
-    void BuildDriveBar();
     void CreateColumns();
     void Layout();
     void Paint();
@@ -146,10 +131,6 @@ private:
     LRESULT OnHeaderNotify(NMHDR* header);
     void OnGetDispInfo(NMLVDISPINFOW* info);
     void OnColumnClick(int column);
-    void OnEndLabelEdit(NMLVDISPINFOW* info);
-    void OnCommand(int id);
-    void OnContextMenu(POINT screen);
-    void OnInfoReady(InfoResult& result);
     void OnFolderChanged();
     void OnRefreshTimer();
     void OnRefreshReady(FolderReading& reading);
@@ -162,70 +143,40 @@ private:
     void SortAndKeepFocus();
     void FitNameColumnInListMode();
     void UpdateStatus();
-    void UpdateMenuState();
     void PostTick();
-    void RequestInfo(int row);
-    void ResetThumbnails();
-    int ThumbImageFor(int row);
-    int FolderTileCell();
-    int DocumentCardCell(const ListItem& row);
-    void RequestThumb(int row);
-    void OnThumbReady(ThumbResult& result);
-    void ClearThumbnailCache();
-    ThumbSlots::VisibleRows VisibleThumbRows() const;
-    bool AddThumbCell(HBITMAP bitmap);
+    void OnTick();
     void SortRows();
-    void RequestVisibleInfo();
     int SmallIconIndex(const ListItem& row);
     std::wstring FullPath(int row) const;
     std::vector<std::wstring> SelectedPaths() const;
     int FirstSelectedFile() const;
-    void OpenViewer(const std::wstring& path);
-    void OnShowFile(std::wstring path);
-    void BringToFront();
-    void CopyPathToClipboard();
-    void StartRename(int row);
-    SavedSelection SaveSelection() const;
-    void RestoreSelection(const SavedSelection& saved);
-    void NewFolder();
-    void OpenFileDialog();
-    void OpenFolderDialog();
-    void ToggleHiddenFiles();
     void SetListCount(bool keepScroll);
     void RepaintAllRows();
 
     HWND toolbar_ = nullptr;
-    HWND driveBar_ = nullptr;
+    DriveBar driveBar_;
     HWND address_ = nullptr;
     HWND list_ = nullptr;
     Splitter leftSplitter_;
     Splitter rightSplitter_;
     HWND preview_ = nullptr;
     StatusLine statusLine_;
-    HWND viewer_ = nullptr;
     FolderTree tree_;
     ScopedFont uiFont_;
     ScopedBrush addressBrush_;
     ScopedImageList toolbarImages_;
-    ScopedImageList driveImages_;
     ScopedImageList smallImages_;  // the list view shares them (LVS_SHAREIMAGELISTS): ours to free
-    ScopedImageList thumbImages_;
-    ThumbCache thumbCache_;
-    ThumbSlots slots_;
-    std::vector<std::pair<std::wstring, int>> cardCells_;  // lower-case extension -> reserved cell
-    // Moves on at every thumbnail reset (view change, tile size change, cache clearing): results
-    // and queued jobs of an older epoch belong to an image list that is gone.
-    std::shared_ptr<std::atomic<uint64_t>> thumbEpoch_ = std::make_shared<std::atomic<uint64_t>>(0);
-    size_t thumbJobsQueued_ = 0;
     HACCEL accelerators_ = nullptr;
     std::vector<std::pair<std::wstring, int>> iconCache_;  // extension or "<dir>" -> image index
 
     std::wstring folder_;
     std::vector<ListItem> rows_;
-    std::vector<std::wstring> history_;
-    size_t historyIndex_ = 0;
-    std::vector<std::wstring> drives_;
-    std::vector<int> waitingInfo_;
+    // Declared after the rows they work on.
+    BrowserNavigation navigation_{*this};
+    BrowserThumbnails thumbnails_{*this};
+    BrowserRenaming renaming_{*this};
+    BrowserOpening opening_{*this};
+    BrowserMenus menus_{*this};
 
     std::unique_ptr<TaskPool> thumbPool_;
     std::unique_ptr<TaskPool> previewPool_;
@@ -243,13 +194,9 @@ private:
     uint64_t refreshGeneration_ = 0;  // the navigation and folder the reading was asked for
     std::wstring refreshFolder_;
     bool suppressItemChanged_ = false;
-    bool editRequested_ = false;
-    int rangeAnchor_ = -1;  // thumbnail view: where a Shift selection started  // only F2 and a new folder start the name editor
+    int rangeAnchor_ = -1;  // thumbnail view: where a Shift selection started
     std::wstring selectAfterViewChange_;
-    SavedSelection pendingReselect_;  // restored after the reload that follows a rename
-    std::wstring summary_;
-    std::wstring description_;
-    std::wstring focusedName_;
+    StatusTexts statusTexts_;  // what the status line shows, kept for reading back
 };
 
 // Runs the folder browser on the folder (empty: its default) with the file selected, until it

@@ -13,6 +13,7 @@
 #include "common/com_init.h"
 #include "common/settings.h"
 #include "main-program/browser/browser_window.h"
+#include "main-program/browser/browser_window_testing.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
 
@@ -103,7 +104,7 @@ TEST_F(BrowserRefreshTest, AFileAddedOutsideAppearsAndASelectionWithoutFocusStay
     MakeFile(dir_ / L"ab.txt", 5);
     ASSERT_TRUE(PumpUntil([&] { return ListCount() == 6; }, 10000)) << ListCount();
     EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"..", L"Папка", L"a.txt", L"ab.txt", L"b.txt", L"c.txt"}));
-    EXPECT_FALSE(browser_->RefreshInFlight());
+    EXPECT_FALSE(BrowserWindowTesting(*browser_).RefreshInFlight());
     EXPECT_EQ(NextItem(LVNI_FOCUSED), -1) << "the refresh gave the focus to row " << NextItem(LVNI_FOCUSED);
     const int selected = NextItem(LVNI_SELECTED);
     ASSERT_GE(selected, 0);
@@ -124,14 +125,14 @@ TEST_F(BrowserRefreshTest, AReadingForAFolderTheUserLeftIsDropped) {
     BrowserWindow& b = Open(dir_.path());
     MakeFile(dir_ / L"late.txt", 1);
     b.StartRefresh();
-    ASSERT_TRUE(b.RefreshInFlight());
+    ASSERT_TRUE(BrowserWindowTesting(b).RefreshInFlight());
     // Let the worker read the old folder and post its reading before the user moves on, without
     // handling messages: the reading is then certain to arrive after the navigation.
     Sleep(500);
     b.Navigate(dir_ / L"Папка", true);
     // Handle messages only until the old reading has landed: the list is looked at before any
     // later refresh of the new folder could repair it.
-    ASSERT_TRUE(PumpUntil([&] { return !b.RefreshInFlight(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !BrowserWindowTesting(b).RefreshInFlight(); }, 10000));
     EXPECT_EQ(b.Folder(), dir_ / L"Папка");
     EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"..", L"inside.txt"}));
 
@@ -152,7 +153,7 @@ TEST_F(BrowserRefreshTest, AChangeDuringAReadingIsReadAgain) {
     // Only the readings' messages are handled, not the watcher's: the second reading must come
     // from the refresh itself.
     const ULONGLONG end = GetTickCount64() + 10000;
-    while (!(ListCount() == 7 && !b.RefreshInFlight()) && GetTickCount64() < end) {
+    while (!(ListCount() == 7 && !BrowserWindowTesting(b).RefreshInFlight()) && GetTickCount64() < end) {
         MSG msg;
         if (PeekMessageW(&msg, b.Window(), WM_BROWSER_REFRESH_READY, WM_BROWSER_REFRESH_READY, PM_REMOVE)) {
             DispatchMessageW(&msg);
@@ -161,7 +162,7 @@ TEST_F(BrowserRefreshTest, AChangeDuringAReadingIsReadAgain) {
         }
     }
     ASSERT_EQ(ListCount(), 7) << "the change made during the first reading was not read again";
-    EXPECT_FALSE(b.RefreshInFlight());
+    EXPECT_FALSE(BrowserWindowTesting(b).RefreshInFlight());
     EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"..", L"Папка", L"a.txt", L"b.txt", L"c.txt", L"first.txt",
                                                       L"second.txt"}));
 }

@@ -15,6 +15,7 @@
 #include "common/settings.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_window.h"
+#include "main-program/browser/browser_window_testing.h"
 #include "main-program/viewer/viewer_window.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
@@ -192,7 +193,7 @@ TEST_F(BrowserWindowTest, EnterGoesIntoFoldersAndUpSelectsTheFolderLeft) {
     EXPECT_EQ(Address(), dir_.path());
     EXPECT_EQ(FocusedName(), L"Отпуск");
     // History: two entries and one more; Back and Forward move through them.
-    ASSERT_EQ(b.History().size(), 3u);
+    ASSERT_EQ(BrowserWindowTesting(b).History().size(), 3u);
     Command(IDM_BACK);
     EXPECT_EQ(Address(), dir_ / L"Отпуск");
     Command(IDM_FORWARD);
@@ -307,9 +308,9 @@ TEST_F(BrowserWindowTest, SplittersAreClampedByTheWindowWidth) {
     RECT rc;
     GetClientRect(b.Window(), &rc);
     DragSplitterTo(b.Window(), kLeftSplitterId, 50);
-    EXPECT_EQ(b.TreeWidth(), 100);
+    EXPECT_EQ(BrowserWindowTesting(b).TreeWidth(), 100);
     DragSplitterTo(b.Window(), kLeftSplitterId, 5000);
-    EXPECT_EQ(b.TreeWidth(), rc.right - 400);
+    EXPECT_EQ(BrowserWindowTesting(b).TreeWidth(), rc.right - 400);
 }
 
 TEST_F(BrowserWindowTest, DraggingTheSplittersMovesThePanesAndAMoveAfterReleaseDoesNot) {
@@ -328,7 +329,7 @@ TEST_F(BrowserWindowTest, DraggingTheSplittersMovesThePanesAndAMoveAfterReleaseD
     HWND preview = GetDlgItem(b.Window(), kPreviewId);
 
     DragSplitterTo(b.Window(), kLeftSplitterId, 300);
-    EXPECT_EQ(b.TreeWidth(), 300);
+    EXPECT_EQ(BrowserWindowTesting(b).TreeWidth(), 300);
     EXPECT_EQ(box(left).left, 300);
     EXPECT_EQ(box(b.List()).left, box(left).right);
     EXPECT_EQ(box(b.Tree()).right, 300);
@@ -337,13 +338,13 @@ TEST_F(BrowserWindowTest, DraggingTheSplittersMovesThePanesAndAMoveAfterReleaseD
     EXPECT_EQ(box(right).left, client.right - 420);
     EXPECT_EQ(box(preview).left, box(right).right);
     EXPECT_EQ(box(preview).right, client.right);
-    EXPECT_EQ(b.PreviewWidth(), box(preview).right - box(preview).left);
+    EXPECT_EQ(BrowserWindowTesting(b).PreviewWidth(), box(preview).right - box(preview).left);
     EXPECT_EQ(box(b.List()).right, box(right).left);
 
     // The button is up: moving over the bar drags nothing.
     SendMessageW(left, WM_MOUSEMOVE, 0, MAKELPARAM(40, 5));
     EXPECT_EQ(box(left).left, 300);
-    EXPECT_EQ(b.TreeWidth(), 300);
+    EXPECT_EQ(BrowserWindowTesting(b).TreeWidth(), 300);
 }
 
 TEST_F(BrowserWindowTest, RenameInPlaceRefusesForbiddenCharactersAndRenames) {
@@ -446,7 +447,7 @@ TEST_F(BrowserWindowTest, ShortcutsStayOutOfTheAddressBar) {
 
 TEST_F(BrowserWindowTest, ThePreviewFollowsTheFocusedRow) {
     BrowserWindow& b = Open(dir_.path(), dir_ / L"img2.jpg");
-    ASSERT_NE(b.Pane(), nullptr);
+    ASSERT_NE(BrowserWindowTesting(b).Pane(), nullptr);
     HWND preview = GetDlgItem(b.Window(), kPreviewId);
     ASSERT_NE(preview, nullptr);
     // The colour in the middle of the pane, as the screen shows it after a fresh paint.
@@ -460,17 +461,17 @@ TEST_F(BrowserWindowTest, ThePreviewFollowsTheFocusedRow) {
     const COLORREF green = RGB(0, 255, 1);  // img2.jpg
     const COLORREF red = RGB(254, 0, 0);    // img10.jpg
     ASSERT_TRUE(PumpUntil([&] { return ColourNear(centre(), green); })) << std::hex << centre();
-    EXPECT_EQ(b.Pane()->View().PictureWidth(), 64u);
+    EXPECT_EQ(BrowserWindowTesting(b).Pane()->View().PictureWidth(), 64u);
     b.SelectName(L"notes.txt");
     ASSERT_TRUE(PumpUntil([&] { return !ColourNear(centre(), green); }));
-    EXPECT_FALSE(b.Pane()->View().HasPicture());
-    EXPECT_STREQ(b.Pane()->View().Message().c_str(), L"Не изображение");
+    EXPECT_FALSE(BrowserWindowTesting(b).Pane()->View().HasPicture());
+    EXPECT_STREQ(BrowserWindowTesting(b).Pane()->View().Message().c_str(), L"Не изображение");
     // Leaving the folder empties the pane.
     b.SelectName(L"img10.jpg");
     ASSERT_TRUE(PumpUntil([&] { return ColourNear(centre(), red); })) << std::hex << centre();
     b.Navigate(dir_ / L"Отпуск", true);
     EXPECT_TRUE(PumpUntil([&] { return !ColourNear(centre(), red); }, 3000));
-    EXPECT_FALSE(b.Pane()->View().HasPicture());
+    EXPECT_FALSE(BrowserWindowTesting(b).Pane()->View().HasPicture());
 }
 
 TEST_F(BrowserWindowTest, RenameKeepsTheRowWhereItWasOnScreen) {

@@ -14,6 +14,7 @@
 #include "common/settings.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_window.h"
+#include "main-program/browser/browser_window_testing.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_tile.h"
 #include "tests/support/test_paths.h"
@@ -124,8 +125,8 @@ protected:
     }
 
     int RowOf(const std::wstring& name) const {
-        for (size_t i = 0; i < browser_->Rows().size(); ++i) {
-            if (browser_->Rows()[i].name == name) return static_cast<int>(i);
+        for (size_t i = 0; i < BrowserWindowTesting(*browser_).Rows().size(); ++i) {
+            if (BrowserWindowTesting(*browser_).Rows()[i].name == name) return static_cast<int>(i);
         }
         return -1;
     }
@@ -154,7 +155,7 @@ protected:
         std::vector<int> rows;
         RECT client{};
         GetClientRect(browser_->List(), &client);
-        for (int i = 0; i < static_cast<int>(browser_->Rows().size()); ++i) {
+        for (int i = 0; i < static_cast<int>(BrowserWindowTesting(*browser_).Rows().size()); ++i) {
             RECT r{};
             r.left = LVIR_BOUNDS;
             if (SendMessageW(browser_->List(), LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)) &&
@@ -192,10 +193,10 @@ TEST_F(ThumbnailViewTest, TilesComeFromTheCacheOnTheNextVisitAndClearingMakesThe
     EXPECT_TRUE(ColourNear(TileCentre(green), RGB(0, 255, 0), 40));
     // Two picture tiles, the folder tile and the card of ".txt" share the image list.
     ASSERT_TRUE(PumpUntil([&] { return ImageList_GetImageCount(Tiles()) == 4; }));
-    EXPECT_EQ(b.Slots().Size(), 4u);
-    EXPECT_GE(b.Slots().FolderCell(), 0);
-    ASSERT_NE(GetFileAttributesW(b.Cache().IndexPath().c_str()), INVALID_FILE_ATTRIBUTES);
-    const uint64_t stored = b.Cache().DataSize();
+    EXPECT_EQ(BrowserWindowTesting(b).Slots().Size(), 4u);
+    EXPECT_GE(BrowserWindowTesting(b).Slots().FolderCell(), 0);
+    ASSERT_NE(GetFileAttributesW(BrowserWindowTesting(b).Cache().IndexPath().c_str()), INVALID_FILE_ATTRIBUTES);
+    const uint64_t stored = BrowserWindowTesting(b).Cache().DataSize();
     EXPECT_GT(stored, 0u);
 
     // Another view and back: the tiles are made again, from the cache (nothing new is stored).
@@ -205,8 +206,8 @@ TEST_F(ThumbnailViewTest, TilesComeFromTheCacheOnTheNextVisitAndClearingMakesThe
     Repaint();
     ASSERT_TRUE(PumpUntil(tiled));
     EXPECT_TRUE(ColourNear(TileCentre(red), RGB(255, 0, 0), 40));
-    EXPECT_EQ(b.Cache().DataSize(), stored);
-    EXPECT_EQ(b.Cache().RecordCount(), 2u);
+    EXPECT_EQ(BrowserWindowTesting(b).Cache().DataSize(), stored);
+    EXPECT_EQ(BrowserWindowTesting(b).Cache().RecordCount(), 2u);
 
     // The file now holds the green picture under the same size and time, so that its record
     // still matches: only a cleared cache shows what the file holds.
@@ -228,9 +229,9 @@ TEST_F(ThumbnailViewTest, TilesComeFromTheCacheOnTheNextVisitAndClearingMakesThe
     ASSERT_TRUE(PumpUntil(tiled));
     EXPECT_TRUE(ColourNear(TileCentre(red), RGB(0, 255, 0), 40)) << std::hex << TileCentre(red);
     // Both stored once again, into new files.
-    ASSERT_TRUE(PumpUntil([&] { return b.Cache().RecordCount() == 2u; }));
+    ASSERT_TRUE(PumpUntil([&] { return BrowserWindowTesting(b).Cache().RecordCount() == 2u; }));
     WIN32_FILE_ATTRIBUTE_DATA index{};
-    ASSERT_TRUE(GetFileAttributesExW(b.Cache().IndexPath().c_str(), GetFileExInfoStandard, &index));
+    ASSERT_TRUE(GetFileAttributesExW(BrowserWindowTesting(b).Cache().IndexPath().c_str(), GetFileExInfoStandard, &index));
     EXPECT_EQ(index.nFileSizeLow, 80u);
 }
 
@@ -254,12 +255,12 @@ TEST_F(ThumbnailViewTest, AVideoGetsTheShellsThumbnailOrItsCard) {
     ClearCache();
     const int row = RowOf(L"clip.mp4");
     ASSERT_GE(row, 0);
-    ASSERT_TRUE(b.Rows()[row].isVideo);
+    ASSERT_TRUE(BrowserWindowTesting(b).Rows()[row].isVideo);
     Repaint();
     ASSERT_TRUE(PumpUntil([&] { return ShownImage(row) >= 0; }));
     const int cell = ShownImage(row);
     const int size = GetSettings().ThumbSize;
-    if (b.Slots().Entry(static_cast<size_t>(cell)) == ThumbSlots::kReserved) {
+    if (BrowserWindowTesting(b).Slots().Entry(static_cast<size_t>(cell)) == ThumbSlots::kReserved) {
         // The shell gave no thumbnail: the row shows the card of its type, as the card is drawn.
         std::printf("note: the shell gave no thumbnail for the video; it shows its card\n");
         const TilePixels card = MakeDocumentCard(size, L".mp4");
@@ -277,16 +278,16 @@ TEST_F(ThumbnailViewTest, AVideoGetsTheShellsThumbnailOrItsCard) {
         EXPECT_NE(cell, ShownImage(RowOf(L"notes.txt")));  // its own type's card, not the text's
     } else {
         // A tile of its own, blue in the middle, and stored with both stamp tags.
-        EXPECT_EQ(b.Slots().Entry(static_cast<size_t>(cell)), row);
+        EXPECT_EQ(BrowserWindowTesting(b).Slots().Entry(static_cast<size_t>(cell)), row);
         const int size2 = size / 2;
         std::printf("video tile: centre %06lx, corner %06lx, (size/4) %06lx\n", TileCentre(row),
                     CellPixel(Tiles(), cell, 1, 1), CellPixel(Tiles(), cell, size2 / 2, size2 / 2));
         EXPECT_TRUE(ColourNear(TileCentre(row), RGB(0, 0, 255), 60)) << std::hex << TileCentre(row);
-        ASSERT_TRUE(PumpUntil([&] { return b.Cache().RecordCount() == 1u; }));
+        ASSERT_TRUE(PumpUntil([&] { return BrowserWindowTesting(b).Cache().RecordCount() == 1u; }));
         ThumbCache reader;
         ASSERT_TRUE(reader.Open(size));
         LoadedImage found;
-        const ListItem& item = b.Rows()[row];
+        const ListItem& item = BrowserWindowTesting(b).Rows()[row];
         EXPECT_TRUE(reader.Lookup(clip, ThumbStamp(item.modified, true), item.size, found));
         EXPECT_FALSE(reader.Lookup(clip, ThumbStamp(item.modified, false), item.size, found));
     }
@@ -301,8 +302,8 @@ TEST_F(ThumbnailViewTest, SevenHundredPicturesScrolledShowTheirOwnTilesAndAskOnc
     }
     BrowserWindow& b = Open(dir_.path());
     ClearCache();
-    ASSERT_EQ(static_cast<int>(b.Rows().size()), kCount + 1);  // and ".."
-    auto indexOf = [&](int row) { return std::stoi(b.Rows()[row].name.substr(1, 3)); };
+    ASSERT_EQ(static_cast<int>(BrowserWindowTesting(b).Rows().size()), kCount + 1);  // and ".."
+    auto indexOf = [&](int row) { return std::stoi(BrowserWindowTesting(b).Rows()[row].name.substr(1, 3)); };
 
     auto checkScreen = [&](const char* where) {
         SCOPED_TRACE(where);
@@ -316,16 +317,16 @@ TEST_F(ThumbnailViewTest, SevenHundredPicturesScrolledShowTheirOwnTilesAndAskOnc
         for (int row : shown) {
             if (row == 0) continue;  // ".."
             EXPECT_TRUE(ColourNear(TileCentre(row), ColourOf(indexOf(row)), 7))
-                << b.Rows()[row].name << " shows " << std::hex << TileCentre(row);
+                << BrowserWindowTesting(b).Rows()[row].name << " shows " << std::hex << TileCentre(row);
         }
-        EXPECT_EQ(static_cast<size_t>(ImageList_GetImageCount(Tiles())), b.Slots().Size());
+        EXPECT_EQ(static_cast<size_t>(ImageList_GetImageCount(Tiles())), BrowserWindowTesting(b).Slots().Size());
     };
 
     // Repaints while the tiles are on their way queue no more jobs than there are rows asking.
-    const size_t before = b.ThumbJobsQueued();
+    const size_t before = BrowserWindowTesting(b).ThumbJobsQueued();
     ListView_EnsureVisible(b.List(), 400, FALSE);  // rows nobody asked for yet
     for (int i = 0; i < 10; ++i) Repaint();  // no messages are taken in between: no tile arrives
-    const size_t asked = b.ThumbJobsQueued() - before;
+    const size_t asked = BrowserWindowTesting(b).ThumbJobsQueued() - before;
     EXPECT_GT(asked, 0u);
     EXPECT_LE(asked, RowsOnScreen().size());
     checkScreen("middle");
@@ -340,25 +341,25 @@ TEST_F(ThumbnailViewTest, SevenHundredPicturesScrolledShowTheirOwnTilesAndAskOnc
     }
     ListView_EnsureVisible(b.List(), kCount, FALSE);
     checkScreen("bottom");
-    EXPECT_LE(b.Slots().Size(), ThumbSlots::kRecycleLimit);
+    EXPECT_LE(BrowserWindowTesting(b).Slots().Size(), ThumbSlots::kRecycleLimit);
 
     // Settled: repainting asks for nothing and moves no tile.
     PumpFor(300);
-    const size_t settled = b.ThumbJobsQueued();
-    const size_t turn = b.Slots().RoundRobin();
+    const size_t settled = BrowserWindowTesting(b).ThumbJobsQueued();
+    const size_t turn = BrowserWindowTesting(b).Slots().RoundRobin();
     for (int i = 0; i < 5; ++i) {
         Repaint();
         PumpFor(100);
     }
-    EXPECT_EQ(b.ThumbJobsQueued(), settled);
-    EXPECT_EQ(b.Slots().RoundRobin(), turn);
+    EXPECT_EQ(BrowserWindowTesting(b).ThumbJobsQueued(), settled);
+    EXPECT_EQ(BrowserWindowTesting(b).Slots().RoundRobin(), turn);
 
     // Back to the rows that asked first: their cells went to later rows, so they ask again and
     // get their own tiles.
     ListView_EnsureVisible(b.List(), 400, FALSE);
     Repaint();
     checkScreen("back in the middle");
-    EXPECT_GT(b.ThumbJobsQueued(), settled);
+    EXPECT_GT(BrowserWindowTesting(b).ThumbJobsQueued(), settled);
 }
 
 TEST_F(ThumbnailViewTest, ATileSizeChangeWhileTilesAreOnTheirWayKeepsEveryTileOnItsRow) {
@@ -396,14 +397,14 @@ TEST_F(ThumbnailViewTest, ATileSizeChangeWhileTilesAreOnTheirWayKeepsEveryTileOn
     int cx = 0, cy = 0;
     ASSERT_TRUE(ImageList_GetIconSize(Tiles(), &cx, &cy));
     EXPECT_EQ(cx, 96);
-    EXPECT_EQ(static_cast<size_t>(ImageList_GetImageCount(Tiles())), b.Slots().Size());
+    EXPECT_EQ(static_cast<size_t>(ImageList_GetImageCount(Tiles())), BrowserWindowTesting(b).Slots().Size());
     // Every row that shows an image, wherever it is, shows its own picture at the new size.
     int checked = 0;
     for (int row = 1; row <= kCount; ++row) {
         if (ShownImage(row) < 0) continue;
         ++checked;
-        const int i = std::stoi(b.Rows()[row].name.substr(1, 3));
-        EXPECT_TRUE(ColourNear(TileCentre(row), ColourOf(i), 7)) << b.Rows()[row].name;
+        const int i = std::stoi(BrowserWindowTesting(b).Rows()[row].name.substr(1, 3));
+        EXPECT_TRUE(ColourNear(TileCentre(row), ColourOf(i), 7)) << BrowserWindowTesting(b).Rows()[row].name;
     }
     EXPECT_GE(checked, static_cast<int>(shown.size()) - 1);
 }
@@ -416,7 +417,7 @@ TEST_F(ThumbnailViewTest, LeavingTheThumbnailViewFreesTheTiles) {
     ASSERT_NE(Tiles(), nullptr);
     Command(IDM_VIEW_TABLE);
     EXPECT_EQ(Tiles(), nullptr);
-    EXPECT_EQ(b.Slots().Size(), 0u);
+    EXPECT_EQ(BrowserWindowTesting(b).Slots().Size(), 0u);
     Command(IDM_VIEW_THUMBNAILS);
     Repaint();
     ASSERT_TRUE(PumpUntil([&] { return TileCentre(RowOf(L"a.jpg")) != CLR_INVALID; }));
@@ -449,16 +450,16 @@ TEST_F(ThumbnailViewTest, MoreTilesOnScreenThanTheRecyclingLimitStayPut) {
         return true;
     }, 60000));
     PumpFor(300);
-    const size_t settled = b.ThumbJobsQueued();
+    const size_t settled = BrowserWindowTesting(b).ThumbJobsQueued();
     for (int i = 0; i < 5; ++i) {
         Repaint();
         PumpFor(100);
     }
-    EXPECT_EQ(b.ThumbJobsQueued(), settled);
-    EXPECT_GT(b.Slots().Size(), ThumbSlots::kRecycleLimit);
+    EXPECT_EQ(BrowserWindowTesting(b).ThumbJobsQueued(), settled);
+    EXPECT_GT(BrowserWindowTesting(b).Slots().Size(), ThumbSlots::kRecycleLimit);
     for (int row : shown) {
         if (row == 0) continue;
-        const int i = std::stoi(b.Rows()[row].name.substr(1, 3));
-        EXPECT_TRUE(ColourNear(TileCentre(row), ColourOf(i), 7)) << b.Rows()[row].name;
+        const int i = std::stoi(BrowserWindowTesting(b).Rows()[row].name.substr(1, 3));
+        EXPECT_TRUE(ColourNear(TileCentre(row), ColourOf(i), 7)) << BrowserWindowTesting(b).Rows()[row].name;
     }
 }

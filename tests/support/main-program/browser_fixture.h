@@ -1,0 +1,32 @@
+#pragma once
+// A browser window on a fresh folder for the tests of the browser's collaborators, and what the
+// user sees of it read back through the controls' own messages.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/com_init.h"
+#include "main-program/browser/browser_window.h"
+#include "tests/support/test_paths.h"
+
+class BrowserFixture : public ::testing::Test {
+protected:
+    // Settings as on a first start, the window at a known place; the folder holds
+    // "Отпуск\День 2", "img10.jpg", "img2.jpg" (pictures) and "notes.txt".
+    void SetUp() override;
+    void TearDown() override;
+
+    BrowserWindow& Open(const std::wstring& folder, const std::wstring& select = L"");
+
+    std::vector<std::wstring> Names() const;
+    std::wstring FocusedName() const;
+    std::wstring Address() const;
+    void Command(int id) const;
+
+    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    TempFolder dir_;
+    std::unique_ptr<BrowserWindow> browser_;
+};
