@@ -17,6 +17,7 @@
 #include "main-program/browser/folder_reader.h"
 #include "main-program/browser/list_items.h"
 #include "main-program/browser/menu_rules.h"
+#include "main-program/file-operations/attributes_dialog.h"
 
 namespace {
 
@@ -89,9 +90,19 @@ void BrowserMenus::OnCommand(int id) {
         case IDM_EDIT_VIDEO:
             window_.opening_.EditVideo();
             return;
+        case IDM_ATTRIBUTES:
+            EditAttributes();
+            return;
         default:
             return;
     }
+}
+
+void BrowserMenus::EditAttributes() {
+    const std::vector<std::wstring> paths = window_.SelectedPaths();
+    if (paths.empty()) return;
+    if (ShowAttributesDialog(window_.hwnd_, paths)) window_.RefreshFolder();
+    SetFocus(window_.list_);
 }
 
 void BrowserMenus::OnContextMenu(POINT screen) {

@@ -22,6 +22,8 @@ private:
     void OpenFolderDialog();
     void ToggleHiddenFiles();
     void CopyPathToClipboard();
+    // The attributes dialog on the selected rows; the folder is read again when it changed any.
+    void EditAttributes();
 
     BrowserWindow& window_;
 };

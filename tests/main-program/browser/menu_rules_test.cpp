@@ -101,7 +101,7 @@ std::wstring ItemText(HMENU menu, UINT position) {
 
 TEST(MenuRules, NotYetAvailableListHoldsTheLaterTools) {
     const std::set<int> listed(kCommandsNotYetAvailable.begin(), kCommandsNotYetAvailable.end());
-    EXPECT_EQ(listed, (std::set<int>{103, 105, 112, 113, 114, 115, 116, 117, 119, 129, 130, 131, 133,
+    EXPECT_EQ(listed, (std::set<int>{103, 112, 113, 114, 115, 116, 117, 119, 129, 130, 131, 133,
                                      142, 143}));
     EXPECT_FALSE(IsCommandAvailable(IDM_DELETE, 1));
     EXPECT_FALSE(IsCommandAvailable(IDM_CHECK_UPDATES, 0));
