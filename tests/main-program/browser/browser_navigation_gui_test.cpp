@@ -40,7 +40,9 @@ TEST_F(BrowserNavigationTest, TypedNamesAreReadFromTheFolderShown) {
     for (const Step& step : steps) {
         Type(step.typed);
         EXPECT_EQ(Address(), step.address) << step.typed;
-        if (!step.names.empty()) EXPECT_EQ(Names(), step.names) << step.typed;
+        if (!step.names.empty()) {
+            EXPECT_EQ(Names(), step.names) << step.typed;
+        }
         EXPECT_EQ(GetFocus(), browser_->List()) << step.typed;
     }
     EXPECT_EQ(BrowserWindowTesting(*browser_).History().size(), 5u);

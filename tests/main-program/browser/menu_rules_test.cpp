@@ -230,8 +230,8 @@ TEST(MenuRules, MenuBarGreysToolsStillToCome) {
     s.selectedCount = 1;
     s.clipboardHasFiles = true;
     EXPECT_EQ(EnabledIds(ComputeMenuBarState(s)),
-              (std::set<int>{100, 101, 102, 104, 109, 110, 111, 116, 118, 120, 121, 122, 123, 124, 125, 126,
-                             127, 128, 132}));
+              (std::set<int>{100, 101, 102, 104, 105, 109, 110, 111, 116, 118, 120, 121, 122, 123, 124, 125,
+                             126, 127, 128, 132}));
     s.selectedCount = 3;
     EXPECT_FALSE(ById(ComputeMenuBarState(s))[116].enabled);
 }
@@ -333,7 +333,7 @@ TEST(MenuRules, ContextMenuGreysToolsStillToCome) {
     std::set<int> enabled;
     for (const auto& e : BuildContextMenuEntries(s))
         if (e.enabled) enabled.insert(e.id);
-    EXPECT_EQ(enabled, (std::set<int>{102, 104, 110, 116, 118}));
+    EXPECT_EQ(enabled, (std::set<int>{102, 104, 105, 110, 116, 118}));
 
     s.selectedCount = 2;
     for (const auto& e : BuildContextMenuEntries(s)) {
