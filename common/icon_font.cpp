@@ -1,5 +1,6 @@
 #include "common/icon_font.h"
 
+#include "common/bitmap32.h"
 #include "common/handles.h"
 
 #include <cstring>
@@ -57,15 +58,8 @@ HFONT FindIconFont(wchar_t ch, int height) {
 HBITMAP DrawIconGlyph(wchar_t ch, int size, COLORREF colour, wchar_t fallback) {
     if (size <= 0) return nullptr;
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    ScopedBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ScopedBitmap bitmap(CreateTopDownDib32(size, size, &bits));
     if (!bitmap || !bits) return nullptr;
     const size_t pixelCount = static_cast<size_t>(size) * static_cast<size_t>(size);
     std::memset(bits, 0, pixelCount * 4);
@@ -119,14 +113,8 @@ HBITMAP DrawIconGlyph(wchar_t ch, int size, COLORREF colour, wchar_t fallback) {
 int AddIconGlyph(HIMAGELIST list, wchar_t ch, int size, COLORREF colour) {
     if (ScopedBitmap glyph{DrawIconGlyph(ch, size, colour, 0)}) return ImageList_Add(list, glyph.get(), nullptr);
     // A black square whose every pixel is masked out.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    ScopedBitmap blank(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ScopedBitmap blank(CreateTopDownDib32(size, size, &bits));
     if (!blank) return -1;
     if (bits) ZeroMemory(bits, static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
     return ImageList_AddMasked(list, blank.get(), RGB(0, 0, 0));

@@ -1,5 +1,6 @@
 #include "main-program/browser/icon_cell.h"
 
+#include "common/bitmap32.h"
 #include "common/handles.h"
 
 #include <algorithm>
@@ -15,15 +16,8 @@ struct Canvas {
     uint32_t* bits = nullptr;
 
     Canvas(int width, int height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
         void* p = nullptr;
-        bitmap.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0));
+        bitmap.reset(CreateTopDownDib32(width, height, &p));
         dc.reset(CreateCompatibleDC(nullptr));
         if (bitmap && dc) {
             selected = ScopedSelectObject(dc.get(), bitmap.get());

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/bitmap32.h"
 #include "common/image_decoder.h"
 #include "main-program/browser/thumb_cache.h"
 
@@ -45,15 +46,8 @@ struct Canvas {
 };
 
 bool MakeCanvas(int width, int height, Canvas& canvas) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    ScopedBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ScopedBitmap bitmap(CreateTopDownDib32(width, height, &bits));
     if (!bitmap || !bits) return false;
     canvas.bitmap = std::move(bitmap);
     canvas.bits = static_cast<uint32_t*>(bits);

@@ -11,6 +11,7 @@
 #include "common/dialogs.h"
 #include "common/handles.h"
 #include "common/image_decoder.h"
+#include "common/bitmap32.h"
 #include "common/path_text.h"
 #include "common/svg_renderer.h"
 #include "common/text_format.h"
@@ -70,52 +71,7 @@ bool ShellImageOf(const std::wstring& path, LoadedImage& out) {
     if (FAILED(factory->GetImage(SIZE{kSourceBox, kSourceBox}, SIIGBF_BIGGERSIZEOK, image.put())) || !image) {
         return false;
     }
-    BITMAP info{};
-    if (!GetObjectW(image.get(), sizeof(info), &info) || info.bmWidth <= 0 || info.bmHeight == 0) return false;
-    const int width = info.bmWidth;
-    const int height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
-    if (width > 4096 || height > 4096) return false;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    {
-        ScopedWindowDC screen(nullptr);
-        if (GetDIBits(screen.get(), image.get(), 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS) !=
-            height) {
-            return false;
-        }
-    }
-    // An image without any alpha is opaque; otherwise its alpha is straight and is premultiplied.
-    bool anyAlpha = false;
-    for (size_t i = 3; i < pixels.size(); i += 4) anyAlpha = anyAlpha || pixels[i] != 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        if (!anyAlpha) {
-            pixels[i + 3] = 255;
-            continue;
-        }
-        const unsigned a = pixels[i + 3];
-        for (size_t c = 0; c < 3; ++c) pixels[i + c] = static_cast<BYTE>(pixels[i + c] * a / 255);
-    }
-    IWICImagingFactory* wic = GetWicFactory();
-    if (!wic) return false;
-    ComPtr<IWICBitmap> bitmap;
-    if (FAILED(wic->CreateBitmapFromMemory(static_cast<UINT>(width), static_cast<UINT>(height),
-                                           GUID_WICPixelFormat32bppPBGRA, static_cast<UINT>(width) * 4,
-                                           static_cast<UINT>(pixels.size()), pixels.data(), &bitmap))) {
-        return false;
-    }
-    out = LoadedImage{};
-    out.bitmap = bitmap;
-    out.width = out.bitmapWidth = static_cast<uint32_t>(width);
-    out.height = out.bitmapHeight = static_cast<uint32_t>(height);
-    out.bitsPerPixel = 32;
-    out.format = L"image";
-    return true;
+    return PictureFromShellBitmap(image.get(), out);
 }
 
 // The picture a side shows before it is fitted: the decoded picture, else the shell's image.
