@@ -38,7 +38,14 @@ TEST(Bitmap32, DibSectionsAreTopDownThirtyTwoBitAndRefuseEmptySizes) {
     EXPECT_EQ(section.dsBm.bmWidth, 3);
     EXPECT_EQ(section.dsBm.bmHeight, 2);
     EXPECT_EQ(section.dsBm.bmBitsPixel, 32);
-    EXPECT_LT(section.dsBmih.biHeight, 0) << "rows run from the top";
+    // The first row in memory is the top row on a device: red on top, blue below.
+    static_cast<DWORD*>(bits)[0] = 0xFFFF0000u;
+    static_cast<DWORD*>(bits)[3] = 0xFF0000FFu;
+    ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+    ScopedSelectObject selected(dc.get(), bitmap.get());
+    EXPECT_EQ(GetPixel(dc.get(), 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc.get(), 0, 1), RGB(0, 0, 255));
+    selected.reset();
     for (auto [w, h] : {std::pair{0, 2}, std::pair{2, 0}, std::pair{-1, 4}}) {
         void* none = reinterpret_cast<void*>(1);
         EXPECT_EQ(CreateTopDownDib32(w, h, &none), nullptr) << w << "x" << h;
@@ -54,7 +61,7 @@ TEST(Bitmap32, PixelsComeBackAsWrittenAndOddBitmapsAreRefused) {
     ASSERT_TRUE(ReadBitmapPixels(bitmap.get(), width, height, read));
     EXPECT_EQ(width, 3);
     EXPECT_EQ(height, 2);
-    EXPECT_EQ(read, pixels);
+    EXPECT_EQ(read, pixels) << "written into the section's memory from the top, read back top-down";
     EXPECT_FALSE(ReadBitmapPixels(bitmap.get(), width, height, read, 2)) << "a side above the limit";
     EXPECT_FALSE(ReadBitmapPixels(nullptr, width, height, read));
     ScopedBrush notABitmap(CreateSolidBrush(RGB(1, 2, 3)));
