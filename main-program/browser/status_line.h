@@ -28,7 +28,7 @@ protected:
 private:
     void Paint();
 
-    HFONT font_ = nullptr;
+    HFONT font_ = nullptr;  // the browser's font, borrowed: the browser outlives this window
     HWND updateButton_ = nullptr;
     std::wstring summary_;
     std::wstring description_;
