@@ -1,3 +1,4 @@
+// Named a GUI test: the clipboard is shared by the whole desktop, so it never runs beside the others.
 // Files on the real clipboard in the shell's format, exchanged with another process: what this
 // program puts there another program reads (with the plain clipboard calls), and what another
 // program puts there this one pastes. The other program is this test run again as a child.
