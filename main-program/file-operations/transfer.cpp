@@ -16,6 +16,12 @@ constexpr FILEOP_FLAGS kPairFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMATION | FO
 constexpr FILEOP_FLAGS kPlainFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMMKDIR;
 static_assert(kPairFlags == 0x251 && kPlainFlags == 0x240);
 
+constexpr int kSkip = static_cast<int>(ReplaceChoice::Skip);
+constexpr int kReplace = static_cast<int>(ReplaceChoice::Replace);
+constexpr int kSkipAll = static_cast<int>(ReplaceChoice::SkipAll);
+constexpr int kReplaceAll = static_cast<int>(ReplaceChoice::ReplaceAll);
+constexpr int kCancel = static_cast<int>(ReplaceChoice::Cancel);
+
 std::wstring Upper(const std::wstring& s) {
     std::wstring u = s;
     if (!u.empty()) CharUpperBuffW(u.data(), static_cast<DWORD>(u.size()));
@@ -67,7 +73,7 @@ TransferPlan PlanTransfer(HWND owner, const std::vector<std::wstring>& sources, 
                           const ReplaceDecider& decide) {
     TransferPlan plan;
     int remaining = CountConflicts(sources, target);
-    int forAll = -1;  // kReplaceSkip or kReplaceReplace once a for-all answer was given
+    int forAll = -1;  // kSkip or kReplace once a for-all answer was given
     // Upper-cased names this transfer puts into the target folder, with the pair that does it
     // (or -1 for a plain entry and for a name that stays in place).
     std::map<std::wstring, int> claimed;
@@ -118,16 +124,16 @@ TransferPlan PlanTransfer(HWND owner, const std::vector<std::wstring>& sources, 
         int answer = forAll;
         if (answer < 0) {
             const std::wstring existing = takenHere ? plan.pairFrom[static_cast<size_t>(earlier->second)] : targetPath;
-            answer = decide ? decide(owner, existing, source, std::max(remaining, 1)) : kReplaceCancel;
-            if (answer == kReplaceSkipAll) forAll = answer = kReplaceSkip;
-            if (answer == kReplaceReplaceAll) forAll = answer = kReplaceReplace;
-            if (answer != kReplaceSkip && answer != kReplaceReplace) {
+            answer = decide ? decide(owner, existing, source, std::max(remaining, 1)) : kCancel;
+            if (answer == kSkipAll) forAll = answer = kSkip;
+            if (answer == kReplaceAll) forAll = answer = kReplace;
+            if (answer != kSkip && answer != kReplace) {
                 plan.cancelled = true;
                 return plan;
             }
         }
         remaining = std::max(remaining - 1, 0);
-        if (answer == kReplaceSkip) continue;
+        if (answer == kSkip) continue;
         if (takenHere) {
             // The earlier source of the same name stays where it is: two sources never write the
             // same target, so a move can never lose one of them.

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-// The answers to "a file of this name is already there".
-enum ReplaceAnswer : int {
-    kReplaceSkip = 0,        // keep the existing file, leave this source out
-    kReplaceReplace = 1,     // overwrite the existing file
-    kReplaceSkipAll = 2,     // skip this and every further conflict without asking
-    kReplaceReplaceAll = 3,  // replace this and every further conflict without asking
-    kReplaceCancel = 4,      // end the whole transfer, touching nothing
+// The answers to "a file of this name is already there" (the replace dialog's answers 0..4).
+enum class ReplaceChoice : int {
+    Skip = 0,        // keep the existing file, leave this source out
+    Replace = 1,     // overwrite the existing file
+    SkipAll = 2,     // skip this and every further conflict without asking
+    ReplaceAll = 3,  // replace this and every further conflict without asking
+    Cancel = 4,      // end the whole transfer, touching nothing
 };
 
 // Asks what to do with one conflict: the file in the way, the incoming file and how many
-// conflicts remain (this one included, at least 1). Answers a ReplaceAnswer; anything else counts
-// as cancel. The replace dialog answers this call.
+// conflicts remain (this one included, at least 1). Answers a ReplaceChoice as int; anything else
+// counts as cancel. ShowReplaceDialog has exactly this form and is passed as it is.
 using ReplaceDecider =
     std::function<int(HWND owner, const std::wstring& existing, const std::wstring& incoming, int remaining)>;
 

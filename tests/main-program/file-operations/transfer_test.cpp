@@ -13,6 +13,10 @@
 #include "tests/support/test_paths.h"
 
 namespace {
+constexpr int kReplaceSkip = 0, kReplaceReplace = 1, kReplaceSkipAll = 2, kReplaceReplaceAll = 3, kReplaceCancel = 4;
+}
+
+namespace {
 
 void Put(const std::wstring& path, const std::string& text) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
