@@ -34,7 +34,7 @@ std::wstring ParentFolderOf(const std::wstring& path) {
     return p.substr(0, at);
 }
 
-std::wstring FileNameOf(const std::wstring& path) {
+std::wstring ItemNameOf(const std::wstring& path) {
     const std::wstring p = WithoutTrailingSeparator(path);
     const size_t at = p.find_last_of(L"\\/");
     return at == std::wstring::npos ? p : p.substr(at + 1);
@@ -61,6 +61,6 @@ std::wstring FirstPathTooLong(const std::vector<std::wstring>& paths) {
 }
 
 std::wstring PathTooLongMessage(const std::wstring& path) {
-    return L"Слишком длинный путь к файлу «" + FileNameOf(path) + L"»:\n" + path +
+    return L"Слишком длинный путь к файлу «" + ItemNameOf(path) + L"»:\n" + path +
            L"\n\nОперация не выполнена, ни один файл не изменён. Укоротите имя файла или папки.";
 }

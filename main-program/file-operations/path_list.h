@@ -12,7 +12,7 @@ std::vector<wchar_t> BuildPathList(const std::vector<std::wstring>& paths);
 // keeps its separator: "C:\b.jpg" → "C:\"). Empty when the path has no separator.
 std::wstring ParentFolderOf(const std::wstring& path);
 // The last part of a path ("C:\a\b.jpg" → "b.jpg"); a trailing separator is ignored.
-std::wstring FileNameOf(const std::wstring& path);
+std::wstring ItemNameOf(const std::wstring& path);
 // The folder and the name joined by one "\" (none added when the folder ends with "\" or "/").
 std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name);
 // Two paths name the same thing, ignoring case and a trailing separator.

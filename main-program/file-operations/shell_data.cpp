@@ -139,7 +139,7 @@ ComPtr<IDataObject> MakeDataObject(const std::vector<std::wstring>& paths) {
     std::vector<ScopedCoTaskMem<ITEMIDLIST>> children;
     std::vector<PCUITEMID_CHILD> ids;
     for (const std::wstring& path : paths) {
-        std::wstring name = FileNameOf(path);
+        std::wstring name = ItemNameOf(path);
         PIDLIST_RELATIVE child = nullptr;
         if (FAILED(folder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &child, nullptr)) || !child) continue;
         children.emplace_back(reinterpret_cast<ITEMIDLIST*>(child));

@@ -60,7 +60,7 @@ int CountConflicts(const std::vector<std::wstring>& sources, const std::wstring&
         if (SamePath(ParentFolderOf(source), target)) continue;
         const Kind kind = KindOf(source);
         if (kind == Kind::Missing) continue;
-        const std::wstring name = FileNameOf(source);
+        const std::wstring name = ItemNameOf(source);
         const auto earlier = claimed.find(Upper(name));
         const Kind there = earlier != claimed.end() ? earlier->second : KindOf(JoinFolder(target, name));
         if (kind == Kind::File && there == Kind::File) ++count;
@@ -83,7 +83,7 @@ TransferPlan PlanTransfer(HWND owner, const std::vector<std::wstring>& sources, 
         const Kind kind = KindOf(source);
         if (kind == Kind::Missing) continue;
         const bool isFolder = kind == Kind::Folder;
-        const std::wstring name = FileNameOf(source);
+        const std::wstring name = ItemNameOf(source);
         if (SamePath(ParentFolderOf(source), target)) {
             if (move) {
                 plan.names.push_back(name);
@@ -162,7 +162,7 @@ bool TransferFiles(HWND owner, const std::vector<std::wstring>& sources, const s
         if (PathExists(source)) present.push_back(source);
     }
     if (present.empty()) {
-        Warn(owner, L"Файл «" + FileNameOf(sources.front()) +
+        Warn(owner, L"Файл «" + ItemNameOf(sources.front()) +
                         L"» не найден. Возможно, его уже удалили или переместили.");
         return false;
     }
@@ -173,7 +173,7 @@ bool TransferFiles(HWND owner, const std::vector<std::wstring>& sources, const s
     checked.insert(checked.end(), plan.pairTo.begin(), plan.pairTo.end());
     for (const std::wstring& source : plan.plain) {
         checked.push_back(source);
-        checked.push_back(JoinFolder(target, FileNameOf(source)));
+        checked.push_back(JoinFolder(target, ItemNameOf(source)));
     }
     const std::wstring tooLong = FirstPathTooLong(checked);
     if (!tooLong.empty()) {

@@ -44,7 +44,7 @@ TEST(PathList, ParentNameJoinAndComparison) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParentFolderOf(c.path), c.parent) << c.path;
-        EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(ItemNameOf(c.path), c.name) << c.path;
     }
     EXPECT_EQ(JoinFolder(L"C:\\Фото", L"a.jpg"), L"C:\\Фото\\a.jpg");
     EXPECT_EQ(JoinFolder(L"C:\\", L"a.jpg"), L"C:\\a.jpg");
