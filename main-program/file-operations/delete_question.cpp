@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "common/app_identity.h"
 #include "common/handles.h"
+#include "main-program/file-operations/path_list.h"
 
 namespace {
 
@@ -59,4 +61,11 @@ std::wstring DeleteFolderQuestion(const std::vector<std::wstring>& folderNames, 
     }
     text += L"\n\nВсё перемещается в корзину.";
     return text;
+}
+
+bool AskDeleteFolders(HWND owner, const std::vector<std::wstring>& folders) {
+    std::vector<std::wstring> names;
+    for (const std::wstring& folder : folders) names.push_back(ItemNameOf(folder));
+    const std::wstring text = DeleteFolderQuestion(names, CountFolderContents(folders));
+    return MessageBoxW(owner, text.c_str(), kProgramName, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }

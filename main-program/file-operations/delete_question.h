@@ -1,6 +1,8 @@
 #pragma once
 // The question asked before folders go to the Recycle Bin: how much they hold, counted with a
 // bound so that a huge tree does not keep the user waiting.
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,3 +23,7 @@ FolderContents CountFolderContents(const std::vector<std::wstring>& folders, uin
 
 // The question for deleting these folders (their names, at least one) with what they hold.
 std::wstring DeleteFolderQuestion(const std::vector<std::wstring>& folderNames, const FolderContents& contents);
+
+// Counts the folders' contents and asks the question (Yes/No, warning icon, No the default,
+// caption "ZAV Glimra"). True only for Yes.
+bool AskDeleteFolders(HWND owner, const std::vector<std::wstring>& folders);
