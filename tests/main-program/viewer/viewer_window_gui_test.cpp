@@ -35,8 +35,12 @@ public:
             browserTexts_ = StaticTexts(browser);
             appeared_ = true;
             if (!folder_.empty()) {
-                SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
-                Sleep(100);
+                // Under load the tree may not follow the first time: select until it shows the folder.
+                const std::wstring last = folder_.substr(folder_.find_last_of(L'\\') + 1);
+                for (int attempt = 0; attempt < 30 && SelectedTreeText(browser) != last; ++attempt) {
+                    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
+                    Sleep(100);
+                }
             }
             PostMessageW(browser, WM_COMMAND, MAKEWPARAM(folder_.empty() ? IDCANCEL : IDOK, BN_CLICKED), 0);
             if (!waitForNoteMs) return;
@@ -105,6 +109,31 @@ private:
             Sleep(50);
         }
         return nullptr;
+    }
+    // The text of the folder browser's selected tree item.
+    static std::wstring SelectedTreeText(HWND dialog) {
+        HWND tree = nullptr;
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM lParam) -> BOOL {
+                wchar_t name[64];
+                GetClassNameW(child, name, 64);
+                if (lstrcmpiW(name, L"SysTreeView32") != 0) return TRUE;
+                *reinterpret_cast<HWND*>(lParam) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&tree));
+        if (!tree) return {};
+        const auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (!item) return {};
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = item;
+        tv.pszText = text;
+        tv.cchTextMax = MAX_PATH;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+        return text;
     }
     static std::wstring StaticTexts(HWND dialog) {
         std::wstring texts;
