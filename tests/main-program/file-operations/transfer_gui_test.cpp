@@ -1,3 +1,4 @@
+// Named a GUI test: the shell shows its progress and questions on the shared desktop.
 // Copying and moving real files through the shell: conflicts answered by a scripted decider,
 // "-copy" names, cancel, folders merged by the shell, sources of the same name from two folders.
 #include "main-program/file-operations/transfer.h"

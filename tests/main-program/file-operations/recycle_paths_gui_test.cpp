@@ -1,3 +1,4 @@
+// Named a GUI test: the shell shows its progress and questions on the shared desktop.
 // Sending a selection to the Recycle Bin in one shell operation, with real files and folders.
 // The names sent are written to the check folder: a check on the Linux side finds each of them in
 // the desktop's trash, where the test runtime's Recycle Bin keeps them.
