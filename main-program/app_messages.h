@@ -44,3 +44,8 @@ inline constexpr UINT WM_BROWSER_FOLDER_CHANGED = WM_APP + 38;
 // Preview-pool job -> browser window: a refresh's reading of the folder. lParam: FolderReading,
 // owned by the browser.
 inline constexpr UINT WM_BROWSER_REFRESH_READY = WM_APP + 44;
+// A drop target of the browser (the list's or the tree's) -> browser window, posted from
+// IDropTarget::Drop so that the transfer runs after the drag has ended. lParam: DroppedFiles
+// (main-program/file-operations/drag_drop.h), owned by the browser, which drains the queued ones
+// when its window is destroyed.
+inline constexpr UINT WM_BROWSER_DROP_FILES = WM_APP + 45;

@@ -63,3 +63,8 @@ endif()
 
 # Checks of what the programs write, read by independent readers.
 zav_add_linux_check(NAME thumb_cache_files_check AFTER thumb_cache_files_test SCRIPT thumb_cache_files.sh)
+zav_add_linux_check(NAME recycle_paths_check AFTER recycle_paths_gui_test SCRIPT recycle_paths.sh)
+# The runtime's Recycle Bin is the desktop's trash under XDG_DATA_HOME: kept in the check folder,
+# where the check finds what the test sent there.
+set_property(TEST recycle_paths_gui_test APPEND PROPERTY ENVIRONMENT
+             "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/check/recycle_paths_gui_test/xdg")

@@ -1,7 +1,9 @@
 #include "main-program/file-operations/recycle_bin.h"
 
+#include "common/app_identity.h"
 #include "common/file_checks.h"
 #include "common/hresult_log.h"
+#include "main-program/file-operations/path_list.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -44,9 +46,7 @@ Outcome DeleteWithFileOperation(const std::wstring& path) {
 
 // The older shell call, for runtimes whose file-operation object exists but does nothing.
 bool DeleteWithShFileOperation(const std::wstring& path) {
-    std::vector<wchar_t> from(path.begin(), path.end());
-    from.push_back(L'\0');
-    from.push_back(L'\0');  // the list of paths ends with an empty one
+    std::vector<wchar_t> from = BuildPathList({path});
     SHFILEOPSTRUCTW op{};
     op.wFunc = FO_DELETE;
     op.pFrom = from.data();
@@ -64,4 +64,20 @@ bool DeleteToRecycleBin(const std::wstring& path) {
         case Outcome::NotImplemented: return DeleteWithShFileOperation(path);
     }
     return false;
+}
+
+bool RecyclePaths(HWND owner, const std::vector<std::wstring>& paths) {
+    if (paths.empty()) return false;
+    const std::wstring tooLong = FirstPathTooLong(paths);
+    if (!tooLong.empty()) {
+        MessageBoxW(owner, PathTooLongMessage(tooLong).c_str(), kProgramName, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    std::vector<wchar_t> from = BuildPathList(paths);
+    SHFILEOPSTRUCTW op{};
+    op.hwnd = owner;
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.data();
+    op.fFlags = static_cast<FILEOP_FLAGS>(FOF_ALLOWUNDO);
+    return SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
 }

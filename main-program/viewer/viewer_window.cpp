@@ -1,6 +1,7 @@
 #include "main-program/viewer/viewer_window.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 #include <windowsx.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "common/app_identity.h"
 #include "common/companion_launch.h"
 #include "common/dpi.h"
+#include "common/file_checks.h"
 #include "common/foreground.h"
 #include "common/hresult_log.h"
 #include "common/path_text.h"
@@ -17,7 +19,10 @@
 #include "common/toolbar_table.h"
 #include "common/window_placement.h"
 #include "main-program/file-operations/attributes_dialog.h"
+#include "main-program/file-operations/path_list.h"
 #include "main-program/file-operations/recycle_bin.h"
+#include "main-program/file-operations/replace_dialog.h"
+#include "main-program/file-operations/transfer.h"
 #include "main-program/viewer/decode_queue.h"
 #include "main-program/viewer/folder_list.h"
 #include "main-program/viewer/viewer_text.h"
@@ -27,8 +32,23 @@ namespace {
 constexpr UINT kCursorHideDelayMs = 1500;
 constexpr const wchar_t* kOpenFailedText = L"Не удалось открыть файл:\n";
 constexpr const wchar_t* kDeleteQuestion = L"Удалить файл в корзину?\n\n";
+constexpr const wchar_t* kAlreadyThereText = L"Файл уже лежит в этой папке.";
 
-// Print, move and copy arrive with their dialogs; until then they are shown disabled.
+// Asks for the target folder of a move or copy; empty when none was chosen.
+std::wstring AskForFolder(HWND owner, const wchar_t* title) {
+    BROWSEINFOW info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return {};
+    wchar_t path[MAX_PATH * 4] = {};
+    const bool ok = SHGetPathFromIDListEx(chosen, path, ARRAYSIZE(path), GPFIDL_DEFAULT) != FALSE;
+    CoTaskMemFree(chosen);
+    return ok ? std::wstring(path) : std::wstring();
+}
+
+// Print arrives with its dialog; until then it is shown disabled.
 constexpr ToolbarButtonSpec kToolbar[] = {
     {0xE8B7, kCmdBrowser, L"Проводник", true},
     {},
@@ -38,8 +58,8 @@ constexpr ToolbarButtonSpec kToolbar[] = {
     {0xE70F, kCmdEdit, L"Редактировать", true},
     {0xE749, kCmdPrint, L"Печать", false},
     {},
-    {0xE8DE, kCmdMove, L"Переместить", false},
-    {0xE8C8, kCmdCopy, L"Копировать", false},
+    {0xE8DE, kCmdMove, L"Переместить", true},
+    {0xE8C8, kCmdCopy, L"Копировать", true},
     {0xE74D, kCmdDelete, L"Удалить", true},
     {},
     {0xE946, kCmdProperties, L"Свойства", true},
@@ -451,6 +471,12 @@ ViewerWindow::After ViewerWindow::OnCommand(int id) {
         case kCmdEdit:
             if (!currentPath_.empty()) LaunchEditor();
             return After::Stay;
+        case kCmdMove:
+        case kCmdCopy: {
+            if (MoveOrCopyCurrent(id == kCmdMove) == After::Closed) return After::Closed;
+            RefreshStatus();
+            return After::Stay;
+        }
         case kCmdDelete: {
             if (currentPath_.empty()) return After::Stay;
             std::wstring question = kDeleteQuestion + FileNameOf(currentPath_);
@@ -689,13 +715,35 @@ ViewerWindow::After ViewerWindow::DeleteCurrent() {
         MessageBeep(MB_ICONEXCLAMATION);
         return After::Stay;
     }
-    cache_.Remove(deleted);
+    return AfterRemoval(deleted, next);
+}
+
+ViewerWindow::After ViewerWindow::AfterRemoval(const std::wstring& removed, const std::wstring& next) {
+    cache_.Remove(removed);
     listBuilt_ = false;
     BuildList();
     if (list_.empty()) return Close();
     ShowIndex(IndexOfName(list_, next));
     UpdateWindow(DrawingWindow());
     return After::Stay;
+}
+
+ViewerWindow::After ViewerWindow::MoveOrCopyCurrent(bool move) {
+    if (currentPath_.empty()) return After::Stay;
+    const std::wstring target = AskForFolder(hwnd_, move ? L"Переместить в папку" : L"Копировать в папку");
+    BringBackToFront();
+    if (target.empty()) return After::Stay;
+    if (SamePath(target, ParentFolderOf(currentPath_))) {
+        if (!move) MessageBoxW(hwnd_, kAlreadyThereText, kProgramName, MB_OK | MB_ICONINFORMATION);
+        return After::Stay;
+    }
+    BuildList();
+    const std::wstring next = NameAfterRemoval(list_, index_);
+    const std::wstring source = currentPath_;
+    const bool ok = TransferFiles(hwnd_, {source}, target, move, nullptr, ShowReplaceDialog);
+    BringBackToFront();
+    if (!ok || !move || PathExists(source)) return After::Stay;
+    return AfterRemoval(source, next);
 }
 
 void ViewerWindow::BringBackToFront() {

@@ -120,6 +120,11 @@ private:
     void NextAnimationFrame();
     void RedecodeIfRefused();
     After DeleteCurrent();
+    // After the current file left its folder (deleted or moved away): show the named one next,
+    // or close when the folder holds no picture any more.
+    After AfterRemoval(const std::wstring& removed, const std::wstring& next);
+    // Asks for a folder and moves or copies the current file there.
+    After MoveOrCopyCurrent(bool move);
     void BringBackToFront();
     void LaunchEditor();
     void MarkFullscreen(bool mark);

@@ -4,6 +4,8 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <shlobj.h>
+#include <thread>
 
 #include "common/com_init.h"
 #include "common/settings.h"
@@ -18,6 +20,141 @@ namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+
+// Answers the shell's folder browser of this process on a helper thread: reads its texts, selects
+// the folder (none: cancels) and presses OK; then, for a while, reads and closes a message box
+// that may follow.
+class FolderPickerAnswer {
+public:
+    FolderPickerAnswer(std::wstring folder, DWORD waitForNoteMs) : folder_(std::move(folder)) {
+        thread_ = std::thread([this, waitForNoteMs] {
+            HWND browser = FindDialog(true, 10000);
+            if (!browser) return;
+            Sleep(200);
+            browserTexts_ = StaticTexts(browser);
+            appeared_ = true;
+            if (!folder_.empty()) {
+                // Under load the tree may not follow the first time: select until it shows the folder.
+                const std::wstring last = folder_.substr(folder_.find_last_of(L'\\') + 1);
+                for (int attempt = 0; attempt < 30 && SelectedTreeText(browser) != last; ++attempt) {
+                    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
+                    Sleep(100);
+                }
+            }
+            PostMessageW(browser, WM_COMMAND, MAKEWPARAM(folder_.empty() ? IDCANCEL : IDOK, BN_CLICKED), 0);
+            if (!waitForNoteMs) return;
+            const ULONGLONG end = GetTickCount64() + 3000;
+            while (IsWindow(browser) && GetTickCount64() < end) Sleep(20);
+            if (HWND note = FindDialog(false, waitForNoteMs)) {
+                Sleep(100);
+                noteTexts_ = StaticTexts(note);
+                PostMessageW(note, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
+        });
+    }
+    ~FolderPickerAnswer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Waits for the helper; whether the browser appeared, and its static texts.
+    bool Appeared(std::wstring* texts = nullptr) {
+        if (thread_.joinable()) thread_.join();
+        if (texts) *texts = browserTexts_;
+        return appeared_;
+    }
+    // The static texts of the message box after the browser (empty when none came).
+    std::wstring Note() {
+        if (thread_.joinable()) thread_.join();
+        return noteTexts_;
+    }
+
+private:
+    static bool HasTree(HWND dialog) {
+        bool found = false;
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM lParam) -> BOOL {
+                wchar_t name[64];
+                GetClassNameW(child, name, 64);
+                if (lstrcmpiW(name, L"SysTreeView32") == 0) *reinterpret_cast<bool*>(lParam) = true;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+    // A visible dialog of this process, with a tree (the folder browser) or without (a message box).
+    static HWND FindDialog(bool withTree, DWORD timeoutMs) {
+        struct Search {
+            bool withTree;
+            HWND found;
+        } search{withTree, nullptr};
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        while (GetTickCount64() < end) {
+            EnumWindows(
+                [](HWND hwnd, LPARAM lParam) -> BOOL {
+                    auto* s = reinterpret_cast<Search*>(lParam);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(hwnd, &pid);
+                    wchar_t name[64];
+                    GetClassNameW(hwnd, name, 64);
+                    if (pid == GetCurrentProcessId() && lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(hwnd) &&
+                        HasTree(hwnd) == s->withTree) {
+                        s->found = hwnd;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            if (search.found) return search.found;
+            Sleep(50);
+        }
+        return nullptr;
+    }
+    // The text of the folder browser's selected tree item.
+    static std::wstring SelectedTreeText(HWND dialog) {
+        HWND tree = nullptr;
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM lParam) -> BOOL {
+                wchar_t name[64];
+                GetClassNameW(child, name, 64);
+                if (lstrcmpiW(name, L"SysTreeView32") != 0) return TRUE;
+                *reinterpret_cast<HWND*>(lParam) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&tree));
+        if (!tree) return {};
+        const auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (!item) return {};
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = item;
+        tv.pszText = text;
+        tv.cchTextMax = MAX_PATH;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+        return text;
+    }
+    static std::wstring StaticTexts(HWND dialog) {
+        std::wstring texts;
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM lParam) -> BOOL {
+                wchar_t name[64];
+                GetClassNameW(child, name, 64);
+                const std::wstring text = WindowText(child);
+                if (lstrcmpiW(name, L"Static") == 0 && !text.empty()) *reinterpret_cast<std::wstring*>(lParam) += text + L"\n";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&texts));
+        return texts;
+    }
+
+    std::wstring folder_;
+    std::wstring browserTexts_, noteTexts_;
+    bool appeared_ = false;
+    std::thread thread_;
+};
 
 class ViewerWindowTest : public ::testing::Test {
 protected:
@@ -135,8 +272,8 @@ TEST_F(ViewerWindowTest, WindowedViewerShowsTitleStatusToolbarAndPixels) {
         const wchar_t* label;
         bool enabled;
     } buttons[] = {{310, L"Проводник", true},  {311, L"Увеличить", true},   {312, L"Уменьшить", true},
-                   {313, L"Редактировать", true}, {314, L"Печать", false},     {315, L"Переместить", false},
-                   {316, L"Копировать", false},   {317, L"Удалить", true},     {318, L"Свойства", true}};
+                   {313, L"Редактировать", true}, {314, L"Печать", false},     {315, L"Переместить", true},
+                   {316, L"Копировать", true},   {317, L"Удалить", true},     {318, L"Свойства", true}};
     for (const Button& b : buttons) {
         EXPECT_EQ(ToolbarButtonText(v.Toolbar(), b.id), b.label) << b.id;
         EXPECT_EQ(ToolbarButtonEnabled(v.Toolbar(), b.id), b.enabled) << b.id;
@@ -686,5 +823,51 @@ TEST_F(ViewerWindowTest, PlacementDoesNotCreepWithATaskbarAtTheTop) {
         viewer_ = nullptr;
         EXPECT_EQ(GetSettings().ViewX, 150);
         EXPECT_EQ(GetSettings().ViewY, 160);
+    }
+}
+
+// Move and copy ask for a folder in the shell's folder browser and hand the file to the transfer:
+// a copy leaves the viewer where it is, a move goes on to the next picture; the picture's own
+// folder gets a note for a copy and nothing for a move.
+TEST_F(ViewerWindowTest, MoveAndCopyToAFolderChosenInTheShellsBrowser) {
+    TempFolder other;
+    struct Case {
+        const char* title;
+        int command;
+        bool ownFolder;       // choose the picture's own folder
+        bool cancel;          // close the folder browser without a folder
+        const wchar_t* browserTitle;
+        bool noteShown;       // "Файл уже лежит в этой папке."
+        bool inOther, leftHere;
+        const wchar_t* titleAfter;
+    };
+    const Case cases[] = {
+        {"copy", kCmdCopy, false, false, L"Копировать в папку", false, true, true, L"a.jpg  [1/3] \u2014 ZAV Glimra"},
+        {"copy cancelled", kCmdCopy, false, true, L"Копировать в папку", false, false, true, L"a.jpg  [1/3] \u2014 ZAV Glimra"},
+        {"copy into its own folder", kCmdCopy, true, false, L"Копировать в папку", true, false, true,
+         L"a.jpg  [1/3] \u2014 ZAV Glimra"},
+        {"move into its own folder", kCmdMove, true, false, L"Переместить в папку", false, false, true,
+         L"a.jpg  [1/3] \u2014 ZAV Glimra"},
+        {"move", kCmdMove, false, false, L"Переместить в папку", false, true, false, L"b.jpg  [1/2] \u2014 ZAV Glimra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        DeleteFileW((other / L"a.jpg").c_str());
+        ViewerWindow& v = Open(dir_ / L"a.jpg");
+        ASSERT_TRUE(WaitShown(L"a.jpg"));
+        {
+            FolderPickerAnswer picker(c.cancel ? L"" : (c.ownFolder ? dir_.path() : other.path()),
+                                      c.noteShown ? 10000 : 1000);
+            SendMessageW(v.Window(), WM_COMMAND, MAKEWPARAM(c.command, 0), 0);
+            std::wstring texts;
+            EXPECT_TRUE(picker.Appeared(&texts));
+            EXPECT_NE(texts.find(c.browserTitle), std::wstring::npos) << texts;
+            EXPECT_EQ(picker.Note(), c.noteShown ? L"Файл уже лежит в этой папке.\n" : L"");
+        }
+        EXPECT_EQ(GetFileAttributesW((other / L"a.jpg").c_str()) != INVALID_FILE_ATTRIBUTES, c.inOther);
+        EXPECT_EQ(GetFileAttributesW((dir_ / L"a.jpg").c_str()) != INVALID_FILE_ATTRIBUTES, c.leftHere);
+        EXPECT_TRUE(PumpUntil([&] { return WindowText(v.Window()) == c.titleAfter; })) << WindowText(v.Window());
+        DestroyWindow(viewerWindow_);
+        viewerWindow_ = nullptr;
     }
 }
