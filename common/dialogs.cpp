@@ -391,6 +391,15 @@ void CenterDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight) {
     SetWindowPos(dialog, nullptr, pos.x, pos.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void KeepDialogFocus(HWND dialog, WPARAM activateWParam, HWND& focus) {
+    if (LOWORD(activateWParam) == WA_INACTIVE) {
+        HWND focused = GetFocus();
+        if (focused && IsChild(dialog, focused)) focus = focused;
+    } else if (focus && IsWindow(focus) && IsChild(dialog, focus)) {
+        SetFocus(focus);
+    }
+}
+
 bool RunModal(HWND dialog, HWND owner, const bool& done) {
     if (owner) EnableWindow(owner, FALSE);
     ShowWindow(dialog, SW_SHOW);

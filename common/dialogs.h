@@ -149,3 +149,8 @@ POINT CenteredDialogPosition(const RECT& anchor, int windowWidth, int windowHeig
 // the dialog is then destroyed (while the caller's state is still alive) and the quit message
 // posted again with its exit code, so that the caller's own loop ends too.
 bool RunModal(HWND dialog, HWND owner, const bool& done);
+
+// WM_ACTIVATE of a dialog: remembers the control that has the focus when the dialog goes inactive
+// and gives it the focus back when the dialog is activated again, as a dialog box does. `focus`
+// lives in the dialog's state.
+void KeepDialogFocus(HWND dialog, WPARAM activateWParam, HWND& focus);

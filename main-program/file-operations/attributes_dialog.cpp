@@ -99,13 +99,7 @@ LRESULT CALLBACK AttributesDialogProc(HWND hwnd, UINT message, WPARAM wParam, LP
             s->hwnd = hwnd;
             break;
         case WM_ACTIVATE:
-            // The focus stays on the control that had it, as in a dialog box.
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focused = GetFocus();
-                if (focused && IsChild(hwnd, focused)) s->focus = focused;
-            } else if (s->focus && IsWindow(s->focus)) {
-                SetFocus(s->focus);
-            }
+            KeepDialogFocus(hwnd, wParam, s->focus);
             return 0;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {

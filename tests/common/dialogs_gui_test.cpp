@@ -854,4 +854,32 @@ TEST(DialogState, IsForgottenWhenTheWindowIsGone) {
     EXPECT_TRUE(state.done);
 }
 
+TEST(KeepDialogFocus, GivesTheFocusBackToTheControlThatHadItAndRemembersOnlyItsOwn) {
+    auto make = [](const wchar_t* cls, HWND parent, DWORD style, int y) {
+        return CreateWindowExW(0, cls, L"", style, 20, y, 200, 24, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    };
+    HWND dialog = make(L"STATIC", nullptr, WS_OVERLAPPED | WS_VISIBLE, 100);
+    HWND other = make(L"STATIC", nullptr, WS_OVERLAPPED | WS_VISIBLE, 400);
+    ASSERT_TRUE(dialog && other);
+    SetWindowPos(dialog, nullptr, 100, 100, 300, 200, SWP_NOZORDER);
+    HWND first = make(L"EDIT", dialog, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10);
+    HWND second = make(L"EDIT", dialog, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 50);
+    HWND outside = make(L"EDIT", other, WS_CHILD | WS_VISIBLE, 10);
+
+    HWND remembered = nullptr;
+    SetFocus(second);
+    KeepDialogFocus(dialog, MAKEWPARAM(WA_INACTIVE, 0), remembered);
+    EXPECT_EQ(remembered, second);
+    SetFocus(outside);
+    KeepDialogFocus(dialog, MAKEWPARAM(WA_ACTIVE, 0), remembered);
+    EXPECT_EQ(GetFocus(), second) << "activated again, the dialog gives the focus back";
+
+    remembered = first;
+    SetFocus(outside);
+    KeepDialogFocus(dialog, MAKEWPARAM(WA_INACTIVE, 0), remembered);
+    EXPECT_EQ(remembered, first) << "a control of another window is not remembered";
+    DestroyWindow(dialog);
+    DestroyWindow(other);
+}
+
 }  // namespace
