@@ -4,15 +4,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/com_init.h"
-#include "common/settings.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_window.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/main-program/browser_fixture.h"
 #include "tests/support/window_driver.h"
 
 namespace {
@@ -31,25 +28,11 @@ std::vector<std::wstring> BrowsableRoots() {
     return roots;
 }
 
-class DriveBarTest : public ::testing::Test {
+class DriveBarTest : public BrowserFixture {
 protected:
     void SetUp() override {
-        Settings& s = GetSettings();
-        s = Settings{};
-        s.WinX = 10;
-        s.WinY = 10;
-        s.WinW = 1000;
-        s.WinH = 700;
-        browser_ = std::make_unique<BrowserWindow>();
-        ASSERT_TRUE(browser_->Create(dir_.path(), L""));
-        PumpFor(100);
-    }
-
-    void TearDown() override {
-        browser_.reset();
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+        BrowserFixture::SetUp();
+        Open(dir_.path());
     }
 
     HWND Bar() const { return GetDlgItem(browser_->Window(), kDriveBarId); }
@@ -66,10 +49,6 @@ protected:
         SendMessageW(Bar(), WM_LBUTTONUP, 0, at);
         PumpFor(50);
     }
-
-    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
-    TempFolder dir_;
-    std::unique_ptr<BrowserWindow> browser_;
 };
 
 }  // namespace
