@@ -9,6 +9,12 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
            CSTR_EQUAL;
 }
 
+std::wstring FoldCase(std::wstring_view text) {
+    std::wstring folded(text);
+    if (!folded.empty()) CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+    return folded;
+}
+
 bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {
     return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }

@@ -68,3 +68,6 @@ zav_add_linux_check(NAME recycle_paths_check AFTER recycle_paths_gui_test SCRIPT
 # where the check finds what the test sent there.
 set_property(TEST recycle_paths_gui_test APPEND PROPERTY ENVIRONMENT
              "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/check/recycle_paths_gui_test/xdg")
+zav_add_linux_check(NAME browser_delete_check AFTER browser_file_operations_gui_test SCRIPT recycle_paths.sh)
+set_property(TEST browser_file_operations_gui_test APPEND PROPERTY ENVIRONMENT
+             "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/check/browser_file_operations_gui_test/xdg")

@@ -251,6 +251,9 @@ void BrowserWindow::OnGetDispInfo(NMLVDISPINFOW* info) {
     if (item.mask & LVIF_IMAGE) {
         item.iImage = GetSettings().View() == ViewMode::Thumbnails ? thumbnails_.ImageFor(item.iItem) : SmallIconIndex(row);
     }
+    if ((item.mask & LVIF_STATE) && (item.stateMask & LVIS_CUT)) {
+        item.state = (item.state & ~LVIS_CUT) | (fileOps_.IsCut(item.iItem) ? LVIS_CUT : 0u);
+    }
 }
 
 void BrowserWindow::PostTick() {
@@ -311,6 +314,10 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
             return 0;
         case NM_DBLCLK:
             opening_.OpenFocused();
+            return 0;
+        case LVN_BEGINDRAG:
+        case LVN_BEGINRDRAG:
+            fileOps_.DragSelectionOut();
             return 0;
         case LVN_BEGINLABELEDITW:
             return renaming_.RefuseLabelEdit(reinterpret_cast<NMLVDISPINFOW*>(header)->item.iItem) ? TRUE : FALSE;

@@ -93,6 +93,21 @@ void BrowserMenus::OnCommand(int id) {
         case IDM_ATTRIBUTES:
             EditAttributes();
             return;
+        case IDM_PROPERTIES:
+            window_.fileOps_.ShowProperties();
+            return;
+        case IDM_DELETE:
+            window_.fileOps_.DeleteSelection();
+            return;
+        case IDM_COPY:
+            window_.fileOps_.CopyToClipboard();
+            return;
+        case IDM_CUT:
+            window_.fileOps_.CutToClipboard();
+            return;
+        case IDM_PASTE:
+            window_.fileOps_.PasteFromClipboard();
+            return;
         default:
             return;
     }

@@ -30,6 +30,7 @@
 #include "main-program/browser/menu_rules.h"
 #include "main-program/browser/refresh_merge.h"
 #include "main-program/browser/thumb_keyboard.h"
+#include "main-program/file-operations/drag_drop.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     previewPool_ = std::make_unique<TaskPool>(kPreviewWorkerCount);
     pane_ = std::make_unique<PreviewPane>(*previewPool_, hwnd_);
     CreateChildren();
+    fileOps_.RegisterDropTargets();
     thumbnails_.Cache().Open(GetSettings().ThumbSize);
 
     tree_.InsertRoots();
@@ -259,6 +261,8 @@ void BrowserWindow::CreateChildren() {
                                                  LVS_EX_DOUBLEBUFFER);
     SetWindowTheme(list_, L"Explorer", nullptr);
     SetWindowSubclass(list_, &BrowserWindow::ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    // The list asks for the cut mark of each row it draws: cut rows are shown dimmed.
+    ListView_SetCallbackMask(list_, LVIS_CUT);
     CreateColumns();
 
     leftSplitter_.Create(hwnd_, kLeftSplitterId, [this](int x) { OnSplitterMoved(BrowserSplitter::Left, x); });
@@ -459,6 +463,11 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (reading) OnRefreshReady(*reading);
             return 0;
         }
+        case WM_BROWSER_DROP_FILES: {
+            std::unique_ptr<DroppedFiles> dropped = TakeOwned<DroppedFiles>(lParam);
+            if (dropped) fileOps_.OnDropFiles(*dropped);
+            return 0;
+        }
         case WM_TIMER:
             if (wParam == kRefreshTimer) {
                 KillTimer(hwnd_, kRefreshTimer);
@@ -524,6 +533,9 @@ void BrowserWindow::OnDestroy() {
     DrainOwned<InfoResult>(hwnd_, WM_BROWSER_INFO_READY);
     DrainOwned<ThumbResult>(hwnd_, WM_BROWSER_THUMB_READY);
     DrainOwned<FolderReading>(hwnd_, WM_BROWSER_REFRESH_READY);
+    // Files dropped just before the window closed are not transferred any more.
+    fileOps_.RevokeDropTargets();
+    DrainOwned<DroppedFiles>(hwnd_, WM_BROWSER_DROP_FILES);
     // The fonts, brush and image lists stay until the object goes: the child windows that use
     // them are destroyed after this message.
     PostQuitMessage(0);

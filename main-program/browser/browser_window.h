@@ -4,8 +4,9 @@
 // children, owns the rows and dispatches its messages; what it does is split among collaborators
 // that hold it: navigation and history (BrowserNavigation), opening rows (BrowserOpening),
 // renaming and new folders (BrowserRenaming), commands and menus (BrowserMenus), thumbnails and
-// the information column (BrowserThumbnails); the drive bar, tree, splitters, preview and status
-// line are components of their own. Tests read its inner state through browser_window_testing.h.
+// the information column (BrowserThumbnails), deleting, the clipboard and drag and drop
+// (BrowserFileOperations); the drive bar, tree, splitters, preview and status line are
+// components of their own. Tests read its inner state through browser_window_testing.h.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -18,6 +19,7 @@
 #include "common/view_mode.h"
 #include "common/window_base.h"
 #include "main-program/app_messages.h"
+#include "main-program/browser/browser_file_operations.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/browser_menus.h"
 #include "main-program/browser/browser_navigation.h"
@@ -73,6 +75,7 @@ class BrowserWindow : public WindowBase {
     friend class BrowserRenaming;
     friend class BrowserMenus;
     friend class BrowserThumbnails;
+    friend class BrowserFileOperations;
     friend class BrowserWindowTesting;  // main-program/browser/browser_window_testing.h
 
 public:
@@ -177,6 +180,7 @@ private:
     BrowserRenaming renaming_{*this};
     BrowserOpening opening_{*this};
     BrowserMenus menus_{*this};
+    BrowserFileOperations fileOps_{*this};
 
     std::unique_ptr<TaskPool> thumbPool_;
     std::unique_ptr<TaskPool> previewPool_;

@@ -27,6 +27,11 @@ public:
     int PreviewWidth() const { return window_.previewWidth_; }
     // A refresh reading is queued or running.
     bool RefreshInFlight() const { return window_.refreshInFlight_; }
+    // The drop targets of the list and the tree, to drive a drop through them.
+    IDropTarget* ListDropTarget() const { return window_.fileOps_.ListDropTarget(); }
+    IDropTarget* TreeDropTarget() const { return window_.fileOps_.TreeDropTarget(); }
+    // The tree's node of a folder inserted so far; null when none.
+    HTREEITEM TreeNode(const std::wstring& path) const { return window_.tree_.FindNode(path); }
 
 private:
     const BrowserWindow& window_;

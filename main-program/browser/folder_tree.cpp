@@ -42,13 +42,6 @@ void ForEachSubFolder(const std::wstring& folder, bool includeHidden, bool fullR
     } while (FindNextFileW(find.get(), &data));
 }
 
-// Paths are looked up without case, so the set keeps them in one case.
-std::wstring FoldCase(std::wstring_view text) {
-    std::wstring folded(text);
-    if (!folded.empty()) CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-    return folded;
-}
-
 // The system image list index of the generic folder icon (no disk access).
 int GenericFolderIcon() {
     SHFILEINFOW info{};

@@ -20,8 +20,7 @@
 // missing: renaming one file in place already works, so 116 is greyed only with a multiple
 // selection while it is listed here.
 inline constexpr std::array kCommandsNotYetAvailable{
-    IDM_PROPERTIES,        IDM_DELETE,     IDM_COPY,
-    IDM_CUT,               IDM_PASTE,      IDM_BATCH_RENAME, IDM_CONVERT,
+    IDM_BATCH_RENAME,      IDM_CONVERT,
     IDM_PRINT,             IDM_TORRENT_CONTENTS, IDM_SETTINGS, IDM_FILE_ASSOCIATIONS,
     IDM_GIF_TO_MP4,        IDM_CHECK_UPDATES, IDM_OPEN_MODEL};
 

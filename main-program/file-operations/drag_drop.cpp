@@ -100,12 +100,13 @@ HRESULT DropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD*
     return S_OK;
 }
 
-DropTarget::OnDrop PostDropTo(HWND window, UINT message) {
-    return [window, message](const std::vector<std::wstring>& files, DWORD effect, POINT screen) {
+DropTarget::OnDrop PostDropTo(HWND window, UINT message, DropTarget::FolderAtPoint folderAt) {
+    return [window, message, folderAt](const std::vector<std::wstring>& files, DWORD effect, POINT screen) {
         auto payload = std::make_unique<DroppedFiles>();
         payload->files = files;
         payload->effect = effect;
         payload->point = screen;
+        if (folderAt) payload->target = folderAt(screen);
         PostOwned(window, message, std::move(payload));
     };
 }

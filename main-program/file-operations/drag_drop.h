@@ -19,7 +19,8 @@ DWORD DecideDropEffect(const std::vector<std::wstring>& files, const std::wstrin
 struct DroppedFiles {
     std::vector<std::wstring> files;
     DWORD effect = DROPEFFECT_NONE;
-    POINT point{};  // screen coordinates of the drop
+    POINT point{};       // screen coordinates of the drop
+    std::wstring target;  // the folder under the point when the files were dropped
 };
 
 // The drop target of one window. Its callbacks: the folder under a screen point (empty: no
@@ -50,8 +51,9 @@ private:
 };
 
 // A drop callback that only copies the list and posts it to the window as `message` with a
-// DroppedFiles payload; the transfer runs when the window takes the message.
-DropTarget::OnDrop PostDropTo(HWND window, UINT message);
+// DroppedFiles payload (its target from `folderAt` at the drop's point, when given); the transfer
+// runs when the window takes the message.
+DropTarget::OnDrop PostDropTo(HWND window, UINT message, DropTarget::FolderAtPoint folderAt = nullptr);
 
 // The drop source of a drag started by this program. A plain count: interface thread only.
 class DropSource : public IDropSource {

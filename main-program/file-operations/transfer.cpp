@@ -7,6 +7,7 @@
 
 #include "common/app_identity.h"
 #include "common/file_checks.h"
+#include "common/handles.h"
 #include "main-program/file-operations/copy_name.h"
 #include "main-program/file-operations/path_list.h"
 
@@ -149,6 +150,37 @@ TransferPlan PlanTransfer(HWND owner, const std::vector<std::wstring>& sources, 
     return plan;
 }
 
+std::wstring FirstPathTooLongInside(const std::wstring& folder, const std::wstring& to, size_t entryLimit) {
+    struct Pending {
+        std::wstring from;
+        std::wstring to;
+    };
+    std::vector<Pending> pending{{folder, to}};
+    size_t seen = 0;
+    while (!pending.empty()) {
+        const Pending here = std::move(pending.back());
+        pending.pop_back();
+        if (here.from.size() > kShellPathLimit) return here.from;
+        WIN32_FIND_DATAW data;
+        ScopedFindHandle find(FindFirstFileExW(JoinFolder(here.from, L"*").c_str(), FindExInfoBasic, &data,
+                                               FindExSearchNameMatch, nullptr, 0));
+        if (!find) continue;
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (++seen > entryLimit) return {};
+            const std::wstring from = JoinFolder(here.from, name);
+            const std::wstring into = JoinFolder(here.to, name);
+            if (from.size() > kShellPathLimit || into.size() > kShellPathLimit) return from;
+            // A link to a folder is copied as a link: its target is not walked.
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                pending.push_back({from, into});
+            }
+        } while (FindNextFileW(find.get(), &data));
+    }
+    return {};
+}
+
 bool TransferFiles(HWND owner, const std::vector<std::wstring>& sources, const std::wstring& target, bool move,
                    std::vector<std::wstring>* names, const ReplaceDecider& decide) {
     if (names) names->clear();
@@ -175,7 +207,14 @@ bool TransferFiles(HWND owner, const std::vector<std::wstring>& sources, const s
         checked.push_back(source);
         checked.push_back(JoinFolder(target, ItemNameOf(source)));
     }
-    const std::wstring tooLong = FirstPathTooLong(checked);
+    std::wstring tooLong = FirstPathTooLong(checked);
+    // Folders carry their contents along: a file deep inside may not fit where it goes.
+    for (size_t i = 0; tooLong.empty() && i < plan.pairFrom.size(); ++i) {
+        if (IsFolder(plan.pairFrom[i])) tooLong = FirstPathTooLongInside(plan.pairFrom[i], plan.pairTo[i]);
+    }
+    for (size_t i = 0; tooLong.empty() && i < plan.plain.size(); ++i) {
+        tooLong = FirstPathTooLongInside(plan.plain[i], JoinFolder(target, ItemNameOf(plan.plain[i])));
+    }
     if (!tooLong.empty()) {
         Warn(owner, PathTooLongMessage(tooLong));
         return false;

@@ -36,6 +36,12 @@ struct TransferPlan {
 // Only file against file counts; sources already in the target folder never do.
 int CountConflicts(const std::vector<std::wstring>& sources, const std::wstring& target);
 
+// The first entry inside a folder, at any depth, whose path is too long for the shell's file
+// operations, or would be once the folder lies at `to`; empty when everything fits. Stops looking
+// (and answers empty) after `entryLimit` entries; a folder that cannot be read counts as empty.
+std::wstring FirstPathTooLongInside(const std::wstring& folder, const std::wstring& to,
+                                    size_t entryLimit = 200000);
+
 // Works out the transfer, asking the decider for each conflict (the answers for all are kept).
 // A source that no longer exists is left out. Touches no file.
 TransferPlan PlanTransfer(HWND owner, const std::vector<std::wstring>& sources, const std::wstring& target, bool move,

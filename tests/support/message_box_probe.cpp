@@ -7,6 +7,7 @@
 struct MessageBoxProbe::State {
     std::thread thread;
     MessageBoxSeen seen;
+    std::vector<MessageBoxSeen> all;
 };
 
 namespace {
@@ -55,28 +56,38 @@ BOOL CALLBACK ReadStatics(HWND child, LPARAM lParam) {
 
 }  // namespace
 
-MessageBoxProbe::MessageBoxProbe(int buttonId, DWORD timeoutMs) : state_(std::make_unique<State>()) {
+MessageBoxProbe::MessageBoxProbe(int buttonId, DWORD timeoutMs) : MessageBoxProbe(std::vector<int>{buttonId}, timeoutMs) {}
+
+MessageBoxProbe::MessageBoxProbe(std::vector<int> buttonIds, DWORD timeoutMs) : state_(std::make_unique<State>()) {
     State* state = state_.get();
-    state->thread = std::thread([state, buttonId, timeoutMs] {
+    state->thread = std::thread([state, buttonIds = std::move(buttonIds), timeoutMs] {
         const ULONGLONG end = GetTickCount64() + timeoutMs;
-        while (GetTickCount64() < end) {
-            Search search{GetCurrentProcessId(), nullptr};
-            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
-            if (search.found) {
-                Sleep(100);
-                MessageBoxSeen& seen = state->seen;
-                seen.appeared = true;
-                seen.caption = WindowText(search.found);
-                EnumChildWindows(search.found, ReadStatics, reinterpret_cast<LPARAM>(&seen));
-                if (seen.defaultButton == 0) {
-                    const LRESULT def = SendMessageW(search.found, DM_GETDEFID, 0, 0);
-                    if (HIWORD(def) == DC_HASDEFID) seen.defaultButton = LOWORD(def);
-                }
-                const int press = buttonId == kDefaultButton ? seen.defaultButton : buttonId;
-                PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
-                return;
+        HWND answered = nullptr;
+        for (const int buttonId : buttonIds) {
+            // The box answered last is closing: wait until it is gone before looking for the next.
+            while (answered && IsWindow(answered) && IsWindowVisible(answered) && GetTickCount64() < end) Sleep(20);
+            HWND found = nullptr;
+            while (!found && GetTickCount64() < end) {
+                Search search{GetCurrentProcessId(), nullptr};
+                EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+                found = search.found;
+                if (!found) Sleep(50);
             }
-            Sleep(50);
+            if (!found) return;
+            Sleep(100);
+            MessageBoxSeen seen;
+            seen.appeared = true;
+            seen.caption = WindowText(found);
+            EnumChildWindows(found, ReadStatics, reinterpret_cast<LPARAM>(&seen));
+            if (seen.defaultButton == 0) {
+                const LRESULT def = SendMessageW(found, DM_GETDEFID, 0, 0);
+                if (HIWORD(def) == DC_HASDEFID) seen.defaultButton = LOWORD(def);
+            }
+            const int press = buttonId == kDefaultButton ? seen.defaultButton : buttonId;
+            PostMessageW(found, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
+            if (state->all.empty()) state->seen = seen;
+            state->all.push_back(std::move(seen));
+            answered = found;
         }
     });
 }
@@ -88,4 +99,9 @@ MessageBoxProbe::~MessageBoxProbe() {
 MessageBoxSeen MessageBoxProbe::Seen() {
     if (state_->thread.joinable()) state_->thread.join();
     return state_->seen;
+}
+
+std::vector<MessageBoxSeen> MessageBoxProbe::AllSeen() {
+    if (state_->thread.joinable()) state_->thread.join();
+    return state_->all;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct MessageBoxSeen {
     bool appeared = false;
@@ -19,11 +20,16 @@ public:
     // The button to press; kDefaultButton presses whichever the box marks as default (Enter).
     static constexpr int kDefaultButton = -1;
     explicit MessageBoxProbe(int buttonId, DWORD timeoutMs = 10000);
+    // Answers the boxes that appear one after another with these buttons in turn, all within the
+    // timeout; fewer boxes than buttons is no error (see AllSeen).
+    MessageBoxProbe(std::vector<int> buttonIds, DWORD timeoutMs);
     ~MessageBoxProbe();
     MessageBoxProbe(const MessageBoxProbe&) = delete;
     MessageBoxProbe& operator=(const MessageBoxProbe&) = delete;
     // Waits for the helper thread and hands back what it saw.
     MessageBoxSeen Seen();
+    // Every box answered, in order.
+    std::vector<MessageBoxSeen> AllSeen();
 
 private:
     struct State;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -152,3 +153,59 @@ HWND ChildProgram::FindWindowOfClass(const wchar_t* className, DWORD timeoutMs) 
 MessageBoxAnswerer::MessageBoxAnswerer(int buttonId, DWORD timeoutMs) : probe_(buttonId, timeoutMs) {}
 
 std::wstring MessageBoxAnswerer::Text() { return probe_.Seen().text; }
+
+namespace {
+
+std::vector<DuringDialog*> g_waiting;  // the objects whose timers run, newest last
+std::vector<HWND> g_handled;           // windows an action has already run on
+
+}  // namespace
+
+HWND FindShownWindow(const std::wstring& className) {
+    struct Search {
+        const std::wstring* className;
+        HWND found;
+    } search{&className, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (IsWindowVisible(hwnd) && *s->className == name &&
+                std::find(g_handled.begin(), g_handled.end(), hwnd) == g_handled.end()) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+DuringDialog::DuringDialog(const wchar_t* className, std::function<void(HWND)> action)
+    : className_(className), action_(std::move(action)) {
+    timer_ = SetTimer(nullptr, 0, 40, &DuringDialog::OnTimer);
+    g_waiting.push_back(this);
+}
+
+DuringDialog::~DuringDialog() {
+    KillTimer(nullptr, timer_);
+    g_waiting.erase(std::remove(g_waiting.begin(), g_waiting.end(), this), g_waiting.end());
+    if (g_waiting.empty()) g_handled.clear();
+}
+
+void CALLBACK DuringDialog::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = std::find_if(g_waiting.begin(), g_waiting.end(), [id](DuringDialog* d) { return d->timer_ == id; });
+    if (it == g_waiting.end()) return;
+    DuringDialog* self = *it;
+    if (self->done_) return;
+    HWND dialog = FindShownWindow(self->className_);
+    if (!dialog) return;
+    self->done_ = true;
+    KillTimer(nullptr, self->timer_);
+    g_handled.push_back(dialog);
+    PumpFor(150);  // let it paint
+    self->action_(dialog);
+    if (IsWindow(dialog)) PostMessageW(dialog, WM_CLOSE, 0, 0);
+}

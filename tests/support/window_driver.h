@@ -45,6 +45,29 @@ private:
     DWORD id_ = 0;
 };
 
+// A shown window of the class on this thread that no DuringDialog has acted on yet; null when none.
+HWND FindShownWindow(const std::wstring& className);
+
+// Acts once on the next shown window of the class on this thread while a modal loop of this
+// thread runs (the dialog's own loop included: a thread timer is dispatched by any message loop).
+// The window is left to paint first; when the action leaves it open, it is closed, so that a
+// failed action does not hang the test. Several may wait at once, each for its own window.
+class DuringDialog {
+public:
+    DuringDialog(const wchar_t* className, std::function<void(HWND)> action);
+    ~DuringDialog();
+    DuringDialog(const DuringDialog&) = delete;
+    DuringDialog& operator=(const DuringDialog&) = delete;
+    bool Acted() const { return done_; }
+
+private:
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD);
+    std::wstring className_;
+    std::function<void(HWND)> action_;
+    bool done_ = false;
+    UINT_PTR timer_ = 0;
+};
+
 // Answers the first message box that appears (class #32770) within the timeout with the button
 // id, on a helper thread, and hands back its text.
 class MessageBoxAnswerer {

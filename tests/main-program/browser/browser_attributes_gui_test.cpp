@@ -15,40 +15,6 @@
 
 namespace {
 
-// Acts on the first shown window of the class while a modal loop of this thread runs (a thread
-// timer is dispatched by any message loop, the dialog's own included).
-struct DialogAction {
-    const wchar_t* className = nullptr;
-    std::function<void(HWND)> action;
-    bool done = false;
-};
-DialogAction* g_action = nullptr;
-
-void CALLBACK ActOnDialog(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_action || g_action->done) return;
-    HWND dialog = FindWindowW(g_action->className, nullptr);
-    if (!dialog || !IsWindowVisible(dialog)) return;
-    g_action->done = true;
-    g_action->action(dialog);
-}
-
-class DuringDialog {
-public:
-    DuringDialog(const wchar_t* className, std::function<void(HWND)> action) : state_{className, std::move(action)} {
-        g_action = &state_;
-        timer_ = SetTimer(nullptr, 0, 40, ActOnDialog);
-    }
-    ~DuringDialog() {
-        KillTimer(nullptr, timer_);
-        g_action = nullptr;
-    }
-    bool Acted() const { return state_.done; }
-
-private:
-    DialogAction state_;
-    UINT_PTR timer_ = 0;
-};
-
 void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
 class BrowserAttributesTest : public BrowserFixture {};

@@ -101,9 +101,9 @@ std::wstring ItemText(HMENU menu, UINT position) {
 
 TEST(MenuRules, NotYetAvailableListHoldsTheLaterTools) {
     const std::set<int> listed(kCommandsNotYetAvailable.begin(), kCommandsNotYetAvailable.end());
-    EXPECT_EQ(listed, (std::set<int>{103, 112, 113, 114, 115, 116, 117, 119, 129, 130, 131, 133,
-                                     142, 143}));
-    EXPECT_FALSE(IsCommandAvailable(IDM_DELETE, 1));
+    EXPECT_EQ(listed, (std::set<int>{116, 117, 119, 129, 130, 131, 133, 142, 143}));
+    EXPECT_TRUE(IsCommandAvailable(IDM_DELETE, 1));
+    EXPECT_FALSE(IsCommandAvailable(IDM_CONVERT, 1));
     EXPECT_FALSE(IsCommandAvailable(IDM_CHECK_UPDATES, 0));
     EXPECT_TRUE(IsCommandAvailable(IDM_FULL_SCREEN, 1));
     EXPECT_TRUE(IsCommandAvailable(IDM_EDIT_VIDEO, 1));
@@ -230,8 +230,8 @@ TEST(MenuRules, MenuBarGreysToolsStillToCome) {
     s.selectedCount = 1;
     s.clipboardHasFiles = true;
     EXPECT_EQ(EnabledIds(ComputeMenuBarState(s)),
-              (std::set<int>{100, 101, 102, 104, 105, 109, 110, 111, 116, 118, 120, 121, 122, 123, 124, 125,
-                             126, 127, 128, 132}));
+              (std::set<int>{100, 101, 102, 103, 104, 105, 109, 110, 111, 112, 113, 114, 115, 116, 118, 120,
+                             121, 122, 123, 124, 125, 126, 127, 128, 132}));
     s.selectedCount = 3;
     EXPECT_FALSE(ById(ComputeMenuBarState(s))[116].enabled);
 }
@@ -333,7 +333,7 @@ TEST(MenuRules, ContextMenuGreysToolsStillToCome) {
     std::set<int> enabled;
     for (const auto& e : BuildContextMenuEntries(s))
         if (e.enabled) enabled.insert(e.id);
-    EXPECT_EQ(enabled, (std::set<int>{102, 104, 105, 110, 116, 118}));
+    EXPECT_EQ(enabled, (std::set<int>{102, 103, 104, 105, 110, 112, 113, 114, 115, 116, 118}));
 
     s.selectedCount = 2;
     for (const auto& e : BuildContextMenuEntries(s)) {

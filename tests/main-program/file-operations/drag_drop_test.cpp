@@ -86,7 +86,7 @@ TEST(DropTargetObject, DecidesWhileDraggingAndPostsTheDrop) {
     ASSERT_TRUE(window);
     // Left of x = 100 lies the files' own folder, right of it the other one.
     auto folderAt = [&](POINT p) { return p.x < 100 ? from : into; };
-    DropTarget* target = new DropTarget(folderAt, PostDropTo(window, WM_BROWSER_DROP_FILES));
+    DropTarget* target = new DropTarget(folderAt, PostDropTo(window, WM_BROWSER_DROP_FILES, folderAt));
 
     DWORD effect = kBoth;
     EXPECT_EQ(target->DragEnter(data.Get(), 0, POINTL{10, 10}, &effect), S_OK);
@@ -125,6 +125,7 @@ TEST(DropTargetObject, DecidesWhileDraggingAndPostsTheDrop) {
     EXPECT_EQ(dropped->effect, M);
     EXPECT_EQ(dropped->point.x, 300);
     EXPECT_EQ(dropped->point.y, 40);
+    EXPECT_EQ(dropped->target, into);  // the folder under the point at the drop
 
     // A drop still queued when the window goes is freed by draining.
     effect = kBoth;

@@ -58,7 +58,9 @@ TEST(RecyclePaths, FilesAndFoldersGoToTheRecycleBinInOneOperation) {
     EXPECT_TRUE(Exists(kept));
 
     std::ofstream names(std::filesystem::path(CheckFolder() + L"\\recycled.txt"), std::ios::binary);
-    names << Utf8(L"удалить-" + tag + L".jpg") << "\n" << Utf8(L"папка-" + tag) << "\n";
+    names << Utf8(L"удалить-" + tag + L".jpg") << "\n"
+          << Utf8(L"папка-" + tag) << "\n"
+          << Utf8(L"папка-" + tag + L"/внутри.txt") << "\n";
 }
 
 TEST(RecyclePaths, APathTooLongForTheShellStopsBeforeAnythingIsDeleted) {

@@ -222,6 +222,37 @@ TEST(Transfer, BadInputStopsBeforeAnyFileIsTouched) {
         ADD_FAILURE() << "could not make a folder with a long name";
     }
 
+    // A folder whose deepest file fits where it lies but not where it would go: nothing is copied,
+    // and the message names that file.
+    {
+        const std::wstring album = w.src + L"\\альбом";
+        const std::wstring inner = album + L"\\" + std::wstring(100, L'f');
+        const std::wstring distant = w.dst + L"\\" + std::wstring(60, L'g');
+        CreateDirectoryW(album.c_str(), nullptr);
+        CreateDirectoryW(distant.c_str(), nullptr);
+        ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+        // The file's path is 259 characters here, the most the shell takes; under `distant` it grows.
+        ASSERT_LT(inner.size() + 1 + 8, 259u) << "the test folder's path is too long for this case";
+        const std::wstring deepName = std::wstring(259 - (inner.size() + 1) - 4, L'h') + L".jpg";
+        Put(inner + L"\\" + deepName, "deep");
+        Put(album + L"\\a.jpg", "a");
+        EXPECT_EQ(FirstPathTooLongInside(album, w.dst + L"\\альбом"), L"");
+        EXPECT_EQ(FirstPathTooLongInside(album, distant + L"\\альбом"), inner + L"\\" + deepName);
+        EXPECT_EQ(FirstPathTooLongInside(album, distant + L"\\альбом", 1), L"") << "the walk stops at its bound";
+        MessageBoxProbe probe(IDOK);
+        EXPECT_FALSE(TransferFiles(nullptr, {album}, distant, false, &names, nullptr));
+        const MessageBoxSeen seen = probe.Seen();
+        EXPECT_NE(seen.text.find(L"«" + deepName + L"»"), std::wstring::npos);
+        EXPECT_FALSE(Exists(distant + L"\\альбом"));
+        // Merged into a folder of the same name by the shell: checked the same way.
+        CreateDirectoryW((distant + L"\\альбом").c_str(), nullptr);
+        MessageBoxProbe merged(IDOK);
+        EXPECT_FALSE(TransferFiles(nullptr, {album}, distant, true, &names, nullptr));
+        EXPECT_TRUE(merged.Seen().appeared);
+        EXPECT_FALSE(Exists(distant + L"\\альбом\\a.jpg"));
+        EXPECT_TRUE(Exists(album + L"\\a.jpg"));
+    }
+
     // A target folder that is gone, a source that is gone.
     {
         MessageBoxProbe probe(IDOK);

@@ -74,3 +74,20 @@ std::wstring BrowserFixture::Address() const { return WindowText(browser_->Addre
 void BrowserFixture::Command(int id) const {
     SendMessageW(browser_->Window(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
+
+std::vector<std::wstring> BrowserFixture::SelectedNames() const {
+    std::vector<std::wstring> names;
+    for (int row = ListView_GetNextItem(browser_->List(), -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(browser_->List(), row, LVNI_SELECTED)) {
+        names.push_back(ItemText(browser_->List(), row));
+    }
+    return names;
+}
+
+UINT BrowserFixture::RowState(const std::wstring& name, UINT mask) const {
+    const std::vector<std::wstring> names = Names();
+    for (size_t row = 0; row < names.size(); ++row) {
+        if (names[row] == name) return ListView_GetItemState(browser_->List(), static_cast<int>(row), mask);
+    }
+    return 0;
+}

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/com_init.h"
+#include "common/handles.h"
 #include "main-program/browser/browser_window.h"
 #include "tests/support/test_paths.h"
 
@@ -23,10 +23,15 @@ protected:
 
     std::vector<std::wstring> Names() const;
     std::wstring FocusedName() const;
+    // The names of the selected rows, top to bottom.
+    std::vector<std::wstring> SelectedNames() const;
+    // The list's state bits (LVIS_*) of the row of that name, as the list reports them; 0 when
+    // no row has the name.
+    UINT RowState(const std::wstring& name, UINT mask) const;
     std::wstring Address() const;
     void Command(int id) const;
 
-    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
+    ScopedOleInit ole_;  // as the program runs: the clipboard and drag and drop need OLE
     TempFolder dir_;
     std::unique_ptr<BrowserWindow> browser_;
 };
