@@ -12,6 +12,7 @@
 #include "common/image_decoder.h"
 #include "common/log.h"
 #include "common/path_text.h"
+#include "common/runtime_kind.h"
 #include "common/settings.h"
 #include "common/text_format.h"
 #include "main-program/browser/browser_commands.h"
@@ -315,6 +316,8 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
         case NM_DBLCLK:
             opening_.OpenFocused();
             return 0;
+        case NM_CUSTOMDRAW:
+            return OnListCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(header));
         case LVN_BEGINDRAG:
         case LVN_BEGINRDRAG:
             fileOps_.DragSelectionOut();
@@ -330,6 +333,19 @@ LRESULT BrowserWindow::OnListNotify(NMHDR* header) {
         default:
             return 0;
     }
+}
+
+LRESULT BrowserWindow::OnListCustomDraw(NMLVCUSTOMDRAW* draw) {
+    // The list dims the icon of a cut row itself; the test runtime's list does not, so there the
+    // row's name is drawn in the grey of disabled text instead.
+    if (fileOps_.CutList().empty() || !RunningUnderCompatibilityRuntime()) return CDRF_DODEFAULT;
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && fileOps_.IsCut(static_cast<int>(draw->nmcd.dwItemSpec)) &&
+        !(ListView_GetItemState(list_, static_cast<int>(draw->nmcd.dwItemSpec), LVIS_SELECTED) & LVIS_SELECTED)) {
+        draw->clrText = GetSysColor(COLOR_GRAYTEXT);
+        return CDRF_NEWFONT;
+    }
+    return CDRF_DODEFAULT;
 }
 
 LRESULT BrowserWindow::OnHeaderNotify(NMHDR* header) {

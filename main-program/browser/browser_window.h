@@ -132,6 +132,7 @@ private:
     LRESULT OnNotify(NMHDR* header);
     LRESULT OnListNotify(NMHDR* header);
     LRESULT OnHeaderNotify(NMHDR* header);
+    LRESULT OnListCustomDraw(NMLVCUSTOMDRAW* draw);
     void OnGetDispInfo(NMLVDISPINFOW* info);
     void OnColumnClick(int column);
     void OnFolderChanged();

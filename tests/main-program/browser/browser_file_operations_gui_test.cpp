@@ -26,6 +26,7 @@
 #include "main-program/file-operations/shell_data.h"
 #include "tests/support/child_run.h"
 #include "tests/support/main-program/browser_fixture.h"
+#include "tests/support/screen_block.h"
 #include "tests/support/window_driver.h"
 
 namespace {
@@ -88,6 +89,14 @@ POINT RowPoint(HWND list, int row) {
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(list, &p);
     return p;
+}
+
+// Pixels of the row's name drawn in the full text colour (near black), as opposed to grey.
+size_t DarkTextPixels(HWND list, int row) {
+    RECT r{};
+    ListView_GetItemRect(list, row, &r, LVIR_LABEL);
+    const std::vector<COLORREF> block = ScreenBlock(list, r);
+    return CountPixels(block, [](COLORREF c) { return GetRValue(c) < 60 && GetGValue(c) < 60 && GetBValue(c) < 60; });
 }
 
 class BrowserFileOperationsTest : public BrowserFixture {
@@ -257,6 +266,15 @@ TEST_F(BrowserFileOperationsTest, CutMarksRowsAndTreeNodesAndPasteMovesAndEmptie
     DWORD effect = 0;
     ASSERT_TRUE(ReadClipboardFiles(paths, effect));
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+
+    // On the screen: a cut row is drawn dimmed (the test runtime's list greys its name).
+    b.SelectNames({L"img2.jpg"});
+    InvalidateRect(b.List(), nullptr, TRUE);
+    UpdateWindow(b.List());
+    const size_t cutDark = DarkTextPixels(b.List(), RowOf(L"notes.txt"));
+    const size_t plainDark = DarkTextPixels(b.List(), RowOf(L"Отпуск"));
+    EXPECT_GT(plainDark, 10u) << "no text found in a plain row";
+    EXPECT_EQ(cutDark, 0u) << "the cut row's name is drawn like the others";
 
     // The paste in another folder moves them, empties the clipboard and clears the marks.
     b.Navigate(In(L"Отпуск"), true);
