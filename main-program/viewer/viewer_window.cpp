@@ -40,11 +40,10 @@ std::wstring AskForFolder(HWND owner, const wchar_t* title) {
     info.hwndOwner = owner;
     info.lpszTitle = title;
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    ScopedCoTaskMem<ITEMIDLIST> chosen(SHBrowseForFolderW(&info));
     if (!chosen) return {};
     wchar_t path[MAX_PATH * 4] = {};
-    const bool ok = SHGetPathFromIDListEx(chosen, path, ARRAYSIZE(path), GPFIDL_DEFAULT) != FALSE;
-    CoTaskMemFree(chosen);
+    const bool ok = SHGetPathFromIDListEx(chosen.get(), path, ARRAYSIZE(path), GPFIDL_DEFAULT) != FALSE;
     return ok ? std::wstring(path) : std::wstring();
 }
 
