@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/com_init.h"
 #include "common/settings.h"
 #include "main-program/browser/browser_window.h"
 #include "main-program/browser/browser_window_testing.h"
+#include "tests/support/main-program/browser_fixture.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
 
@@ -28,34 +28,14 @@ void MakeFile(const std::wstring& path, size_t bytes) {
     CloseHandle(h);
 }
 
-class BrowserRefreshTest : public ::testing::Test {
+class BrowserRefreshTest : public BrowserFixture {
 protected:
-    void SetUp() override {
-        Settings& s = GetSettings();
-        s = Settings{};
-        s.WinX = 10;
-        s.WinY = 10;
-        s.WinW = 1000;
-        s.WinH = 700;
+    void FillFolder() override {
         CreateDirectoryW((dir_ / L"Папка").c_str(), nullptr);
         MakeFile(dir_ / L"Папка\\inside.txt", 1);
         MakeFile(dir_ / L"a.txt", 10);
         MakeFile(dir_ / L"b.txt", 20);
         MakeFile(dir_ / L"c.txt", 30);
-    }
-
-    void TearDown() override {
-        browser_.reset();
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
-    }
-
-    BrowserWindow& Open(const std::wstring& folder) {
-        browser_ = std::make_unique<BrowserWindow>();
-        EXPECT_TRUE(browser_->Create(folder, L""));
-        PumpFor(100);
-        return *browser_;
     }
 
     // What the list window itself shows, read back through its messages.
@@ -84,9 +64,6 @@ protected:
         SendMessageW(browser_->List(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     }
 
-    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
-    TempFolder dir_;
-    std::unique_ptr<BrowserWindow> browser_;
 };
 
 }  // namespace

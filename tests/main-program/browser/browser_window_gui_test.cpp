@@ -10,13 +10,13 @@
 #include <memory>
 #include <thread>
 
-#include "common/com_init.h"
 #include "common/posted_payload.h"
 #include "common/settings.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_window.h"
 #include "main-program/browser/browser_window_testing.h"
 #include "main-program/viewer/viewer_window.h"
+#include "tests/support/main-program/browser_fixture.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
 
@@ -32,22 +32,10 @@ std::wstring ItemText(HWND list, int row, int column) {
     return buffer;
 }
 
-std::vector<std::wstring> ListNames(HWND list) {
-    std::vector<std::wstring> names;
-    int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row) names.push_back(ItemText(list, row, 0));
-    return names;
-}
-
 int FocusedListRow(HWND list) {
     int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
     if (row < 0) row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     return row;
-}
-
-std::wstring FocusedListName(HWND list) {
-    int row = FocusedListRow(list);
-    return row >= 0 ? ItemText(list, row, 0) : L"";
 }
 
 std::vector<int> SelectedRows(HWND list) {
@@ -110,52 +98,14 @@ void MakeFile(const std::wstring& path, size_t bytes) {
     CloseHandle(h);
 }
 
-class BrowserWindowTest : public ::testing::Test {
+class BrowserWindowTest : public BrowserFixture {
 protected:
-    void SetUp() override {
-        Settings& s = GetSettings();
-        s = Settings{};
-        s.WinX = 10;
-        s.WinY = 10;
-        s.WinW = 1000;
-        s.WinH = 700;
-        s.ViewerWindowed = true;
-        s.ViewMax = false;
-        CreateDirectoryW((dir_ / L"Отпуск").c_str(), nullptr);
-        CreateDirectoryW((dir_ / L"Отпуск\\День 2").c_str(), nullptr);
-        ASSERT_TRUE(CopyFixture(L"viewer\\red.jpg", dir_.path(), L"img10.jpg"));
-        ASSERT_TRUE(CopyFixture(L"viewer\\green.jpg", dir_.path(), L"img2.jpg"));
-        MakeFile(dir_ / L"notes.txt", 3000);
-    }
-
-    void TearDown() override {
-        browser_.reset();
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
-    }
-
-    BrowserWindow& Open(const std::wstring& folder, const std::wstring& select = L"") {
-        browser_ = std::make_unique<BrowserWindow>();
-        EXPECT_TRUE(browser_->Create(folder, select));
-        PumpFor(100);
-        return *browser_;
-    }
-
     // What the user sees, read back through the controls' own messages.
-    std::vector<std::wstring> Names() const { return ListNames(browser_->List()); }
-    std::wstring FocusedName() const { return FocusedListName(browser_->List()); }
-    std::wstring Address() const { return WindowText(browser_->Address()); }
     std::vector<int> Selected() const { return SelectedRows(browser_->List()); }
     // The status window's three texts: summary, description of the focused row, its name.
     std::wstring Status(int part) const { return StatusPart(browser_->StatusWindow(), part); }
 
-    void Command(int id) { SendMessageW(browser_->Window(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     void ListKey(WPARAM key) { SendMessageW(browser_->List(), WM_KEYDOWN, key, 0); }
-
-    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
-    TempFolder dir_;
-    std::unique_ptr<BrowserWindow> browser_;
 };
 
 }  // namespace

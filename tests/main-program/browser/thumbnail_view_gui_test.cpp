@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "common/com_init.h"
 #include "common/settings.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_window.h"
 #include "main-program/browser/browser_window_testing.h"
 #include "main-program/browser/thumb_cache.h"
 #include "main-program/browser/thumb_tile.h"
+#include "tests/support/main-program/browser_fixture.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
 
@@ -86,37 +86,21 @@ COLORREF CellPixel(HIMAGELIST images, int cell, int x, int y) {
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-class ThumbnailViewTest : public ::testing::Test {
+class ThumbnailViewTest : public BrowserFixture {
 protected:
     void SetUp() override {
+        BrowserFixture::SetUp();
         Settings& s = GetSettings();
-        s = Settings{};
-        s.WinX = 10;
-        s.WinY = 10;
-        s.WinW = 1000;
-        s.WinH = 700;
+        s.ViewerWindowed = false;  // the settings of a first start, apart from the view
+        s.ViewMax = true;
         s.ViewMode = 2;
         s.ThumbSize = 64;
         s.TreeWidth = 100;
         s.PreviewWidth = 120;
         s.VideoThumbnails = true;
     }
+    void FillFolder() override {}  // each test makes its own files
 
-    void TearDown() override {
-        browser_.reset();
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
-    }
-
-    BrowserWindow& Open(const std::wstring& folder, const std::wstring& select = L"") {
-        browser_ = std::make_unique<BrowserWindow>();
-        EXPECT_TRUE(browser_->Create(folder, select));
-        PumpFor(100);
-        return *browser_;
-    }
-
-    void Command(int id) { SendMessageW(browser_->Window(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
     void ClearCache() {
         MessageBoxAnswerer answer(IDOK);
@@ -170,10 +154,6 @@ protected:
         InvalidateRect(browser_->List(), nullptr, TRUE);
         UpdateWindow(browser_->List());
     }
-
-    ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
-    TempFolder dir_;
-    std::unique_ptr<BrowserWindow> browser_;
 };
 
 }  // namespace

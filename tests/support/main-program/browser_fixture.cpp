@@ -36,6 +36,10 @@ void BrowserFixture::SetUp() {
     s.WinH = 700;
     s.ViewerWindowed = true;
     s.ViewMax = false;
+    FillFolder();
+}
+
+void BrowserFixture::FillFolder() {
     CreateDirectoryW((dir_ / L"Отпуск").c_str(), nullptr);
     CreateDirectoryW((dir_ / L"Отпуск\\День 2").c_str(), nullptr);
     ASSERT_TRUE(CopyFixture(L"viewer\\red.jpg", dir_.path(), L"img10.jpg"));

@@ -14,10 +14,13 @@
 
 class BrowserFixture : public ::testing::Test {
 protected:
-    // Settings as on a first start, the window at a known place; the folder holds
-    // "Отпуск\День 2", "img10.jpg", "img2.jpg" (pictures) and "notes.txt".
+    // Settings as on a first start, the window at a known place, the viewer windowed; then the
+    // folder is filled (FillFolder).
     void SetUp() override;
     void TearDown() override;
+    // The folder's contents: "Отпуск\День 2", "img10.jpg", "img2.jpg" (pictures) and "notes.txt".
+    // Tests of other folders replace it.
+    virtual void FillFolder();
 
     BrowserWindow& Open(const std::wstring& folder, const std::wstring& select = L"");
 
