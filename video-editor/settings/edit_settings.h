@@ -5,6 +5,7 @@
 // a copy, and part of it survives between runs in settings.json.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -23,13 +24,16 @@ extern const AspectPreset kAspectPresets[kAspectPresetCount];
 
 enum class BlurShape : std::int32_t { Ellipse = 0, Circle = 1, Rectangle = 2 };
 
-// The logo picture as far as the export and settings.json need it: its path and natural size.
-// The decoded picture comes with the overlay drawing.
+// The logo picture: its path, its natural size and, for a raster picture, its pixels (32-bit
+// premultiplied B, G, R, A rows without gaps).
 struct LogoImage {
     std::wstring path;
     bool isSvg = false;
     float naturalWidth = 0;
     float naturalHeight = 0;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    std::vector<std::uint8_t> pixels;
     int loadCounter = 0;  // 0: nothing loaded
     bool Loaded() const { return loadCounter != 0; }
 };
