@@ -6,7 +6,7 @@ set -euo pipefail
 fixtures=${1:?fixture folder}
 out=${2:?seed folder}
 rm -rf "$out"
-mkdir -p "$out"/{exif_reader_fuzz,jpeg_header_fuzz,gif_canvas_fuzz,thumb_record_fuzz}
+mkdir -p "$out"/{exif_reader_fuzz,jpeg_header_fuzz,gif_canvas_fuzz,thumb_record_fuzz,probe_parser_fuzz}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -67,4 +67,15 @@ seed("too-large.idx", 2000, 64, good)
 seed("torn.idx", 2000, 128, good, good[0][:17])
 seed("empty.idx", 0, 0, [])
 PY
+# What ffmpeg prints about the preview clips (the Linux ffmpeg: the same shapes), and a rotated
+# stream in the older shape with the rotation in the stream's metadata and side data.
+for f in "$fixtures"/kp-*; do
+  [ -f "$f" ] && { ffmpeg -hide_banner -i "$f" 2>&1 || true; } > "$out/probe_parser_fuzz/$(basename "$f").txt"
+done
+printf '%s\n' "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'r.mp4':" \
+  "  Duration: 00:00:02.00, start: 0.000000, bitrate: 85 kb/s" \
+  "    Stream #0:0(und): Video: h264 (avc1 / 0x31637661), yuv420p, 64x48, 25 fps, 25 tbr, 12800 tbn, 50 tbc" \
+  "    Metadata:" "      rotate          : 90" "    Side data:" "      displaymatrix: rotation of -90.00 degrees" \
+  "    Stream #0:1(und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s" \
+  > "$out/probe_parser_fuzz/rotated-4.1.txt"
 echo "seeds ready in $out"
