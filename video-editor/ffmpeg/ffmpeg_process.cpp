@@ -44,16 +44,10 @@ std::wstring ProgramFolderCandidate() {
     return path.substr(0, slash) + L"\\ffmpeg.exe";
 }
 
-// The system search order without the current folder: the system folder, the Windows folder,
-// then the absolute folders of PATH in their order.
+// The absolute folders of PATH in their order; neither the current folder nor folders that PATH
+// does not name (a PATH without the system folder finds no ffmpeg.exe there).
 std::wstring SearchSystemPath() {
     std::vector<std::wstring> folders;
-    wchar_t buffer[kPathBuffer];
-    UINT length = GetSystemDirectoryW(buffer, kPathBuffer);
-    if (length > 0 && length < kPathBuffer) folders.emplace_back(buffer, length);
-    length = GetWindowsDirectoryW(buffer, kPathBuffer);
-    if (length > 0 && length < kPathBuffer) folders.emplace_back(buffer, length);
-
     const DWORD needed = GetEnvironmentVariableW(L"PATH", nullptr, 0);
     if (needed > 0) {
         std::wstring path(needed, L'\0');

@@ -10,6 +10,10 @@
 #include <set>
 
 #include "common/app_identity.h"
+#include "video-editor/image/image_file.h"
+#include "video-editor/overlay/logo_loader.h"
+#include "video-editor/timeline/piece_edits.h"
+#include "video-editor/window/frame_snapshot.h"
 #include "video-editor/window/control_ids.h"
 #include "video-editor/window/section_table.h"
 #include "video-editor/window/settings_controls.h"
@@ -556,6 +560,11 @@ void EditorWindow::OnCommand(int id, int code, HWND control) {
         return;
     case kIdOpenInput: ChooseInputFile(); return;
     case kIdChooseOutput: ChooseOutputFile(); return;
+    case kIdChooseLogo: ChooseLogo(); return;
+    case kIdKeepSelection:
+    case kIdCutSelection:
+    case kIdResetPieces: EditPieces(id); return;
+    case kIdSaveFrame: SaveFrame(); return;
     default: return;
     }
 }
@@ -597,6 +606,82 @@ void EditorWindow::ChooseOutputFile() {
     if (LowerExtension(path) != L".mp4") path += L".mp4";
     outputPath_ = path;
     SetWindowTextW(Control(kIdOutputPath), path.c_str());
+}
+
+void EditorWindow::ChooseLogo() {
+    wchar_t file[1040] = L"";
+    static const wchar_t kFilter[] = L"Изображения (*.png;*.jpg;*.jpeg;*.bmp;*.webp;*.svg)\0"
+                                     L"*.png;*.jpg;*.jpeg;*.bmp;*.webp;*.svg\0Все файлы (*.*)\0*.*\0";
+    OPENFILENAMEW ofn{sizeof(ofn)};
+    ofn.hwndOwner = hwnd_;
+    ofn.lpstrFilter = kFilter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 1040;
+    ofn.lpstrTitle = L"Выберите логотип";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER;
+    if (!GetOpenFileNameW(&ofn)) return;
+    if (!LoadLogo(factories_.wic, file, settings_.logo)) {
+        MessageBoxW(hwnd_, L"Не удалось загрузить изображение.", L"Ошибка", MB_OK | MB_ICONERROR);
+        return;
+    }
+    SetWindowTextW(Control(kIdLogoPath), settings_.logo.path.c_str());
+    if (settings_.logo.naturalWidth > 0 && settings_.logoWidth <= 0) {
+        const double base = videoOpen_ ? settings_.sourceWidth : settings_.logo.naturalWidth;
+        settings_.logoWidth = std::max(2, static_cast<int>(base / 6));
+    }
+    RepaintCanvas();
+}
+
+void EditorWindow::SetStatus(const std::wstring& text) {
+    SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void EditorWindow::RefreshSelectionReadout() {
+    SetWindowTextW(Control(kIdSelectionReadout),
+                   SelectionReadout(duration_, selectionStart_, selectionEnd_, pieces_).c_str());
+}
+
+void EditorWindow::EditPieces(int command) {
+    if (command == kIdResetPieces) {
+        if (duration_ > 0) {
+            selectionStart_ = 0;
+            selectionEnd_ = duration_;
+        }
+        pieces_ = ResetPieces(duration_);
+    } else {
+        if (duration_ <= 0) return;
+        const PieceEditResult result = command == kIdKeepSelection
+                                           ? KeepSelection(pieces_, duration_, selectionStart_, selectionEnd_)
+                                           : CutSelection(pieces_, duration_, selectionStart_, selectionEnd_);
+        if (!result.applied) {
+            MessageBoxW(hwnd_, result.message.c_str(), result.title.c_str(), MB_OK | MB_ICONWARNING);
+            return;
+        }
+    }
+    RefreshSelectionReadout();
+}
+
+void EditorWindow::SaveFrame() {
+    if (!videoOpen_ || !canvas_.HasFrame()) {
+        MessageBoxW(hwnd_, L"Сначала откройте видео.", L"Нет кадра", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const std::wstring path = FrameSnapshotPath(inputPath_, cursor_);
+    Microsoft::WRL::ComPtr<IWICBitmap> bitmap;
+    const std::vector<std::uint8_t>& pixels = canvas_.FramePixels();
+    bool saved = factories_.wic &&
+                 SUCCEEDED(factories_.wic->CreateBitmapFromMemory(
+                     static_cast<UINT>(canvas_.FrameWidth()), static_cast<UINT>(canvas_.FrameHeight()),
+                     GUID_WICPixelFormat32bppBGRA, static_cast<UINT>(canvas_.FrameWidth() * 4),
+                     static_cast<UINT>(pixels.size()), const_cast<BYTE*>(pixels.data()), &bitmap)) &&
+                 SaveImage(factories_.wic, path, GUID_ContainerFormatJpeg, bitmap.Get(), GUID_WICPixelFormat24bppBGR,
+                           0.95f);
+    if (!saved) {
+        DeleteFileW(path.c_str());
+        MessageBoxW(hwnd_, L"Не удалось сохранить скриншот.", L"Ошибка", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    SetStatus(L"Скриншот сохранён: " + path);
 }
 
 void EditorWindow::OpenVideo(const std::wstring& path) {

@@ -43,6 +43,10 @@ public:
     PreviewCanvas& Canvas() { return canvas_; }
     const EditSettings& Settings() const { return settings_; }
     float Scale() const { return scale_; }
+    const PieceList& Pieces() const { return pieces_; }
+
+    // Opens a video: from the open dialog, a drop or the command line.
+    void OpenVideo(const std::wstring& path);
 
 private:
     static LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -74,7 +78,11 @@ private:
 
     void ChooseInputFile();
     void ChooseOutputFile();
-    void OpenVideo(const std::wstring& path);
+    void ChooseLogo();
+    void EditPieces(int command);
+    void RefreshSelectionReadout();
+    void SaveFrame();
+    void SetStatus(const std::wstring& text);
 
     HINSTANCE instance_;
     GraphicsFactories factories_;
@@ -95,6 +103,7 @@ private:
     double duration_ = 0, fps_ = 25;
     bool videoOpen_ = false;
     PieceList pieces_;
+    double selectionStart_ = 0, selectionEnd_ = 0, cursor_ = 0;
 };
 
 // The video extensions a drop opens, lower case with the dot.

@@ -261,8 +261,8 @@ TEST_F(EditorWindowTest, ColourButtonsShowTheirColourAndItsName) {
     EXPECT_TRUE(HasDarkPixel(background, RGB(255, 255, 255)));
     // Disabled, the face is blended with the window colour.
     Click(kIdCaptionBackground);
-    UpdateWindow(background);
-    EXPECT_TRUE(ColourNear(ScreenPixel(background, 4, rc.bottom / 2), RGB(170, 170, 170), 8));
+    EXPECT_TRUE(PumpUntil([&] { return ColourNear(ScreenPixel(background, 4, rc.bottom / 2), RGB(170, 170, 170), 8); },
+                          3000));
 }
 
 TEST_F(EditorWindowTest, TheWheelScrollsTheSections) {
