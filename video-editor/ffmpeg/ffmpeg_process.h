@@ -11,6 +11,9 @@
 // ffmpeg.exe beside the program, else on the system search path (never the current folder);
 // empty when there is none. A found path is kept for the rest of the process.
 std::wstring FindFfmpeg();
+// Forgets the found location, so that the next FindFfmpeg searches again (for tests that move
+// ffmpeg.exe around).
+void ResetFfmpegLocation();
 
 // The argument list as one command line that the standard parsing splits back into the same
 // arguments.
