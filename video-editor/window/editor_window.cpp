@@ -11,7 +11,9 @@
 
 #include "common/app_identity.h"
 #include "video-editor/image/image_file.h"
+#include "video-editor/kp_messages.h"
 #include "video-editor/overlay/logo_loader.h"
+#include "video-editor/preview/playback.h"
 #include "video-editor/timeline/piece_edits.h"
 #include "video-editor/window/frame_snapshot.h"
 #include "video-editor/window/control_ids.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr const wchar_t* kMainClass = L"KPMainWindow";
 constexpr const wchar_t* kPanelClass = L"KPPanel";
 constexpr int kTimelineUnits = 64;
+constexpr UINT_PTR kScrubTimer = 1;
+constexpr UINT_PTR kPlaybackTimer = 2;
 
 const wchar_t* const kVideoExtensions[] = {L".mov", L".ts",  L".mp4", L".mkv", L".avi", L".webm", L".m4v",
                                            L".mpg", L".mpeg", L".wmv", L".flv", L".m2ts", L".mts", L".3gp"};
@@ -128,6 +132,8 @@ bool EditorWindow::Create(int showCommand) {
                               WS_EX_CONTROLPARENT);
     canvas_.Create(hwnd_, kIdCanvas, factories_.d2d, factories_.dwrite, scale_);
     controls_[kIdCanvas] = canvas_.hwnd();
+    timeline_.Create(hwnd_, kIdTimeline, 0, 0, 10, S(scale_, kTimelineUnits));
+    controls_[kIdTimeline] = timeline_.hwnd();
     frameButton_ = MakeChild(hwnd_, WC_BUTTONW, L"Сохранить кадр (JPEG 95%)", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                              {}, kIdSaveFrame);
     BuildFilesPanel();
@@ -565,6 +571,7 @@ void EditorWindow::OnCommand(int id, int code, HWND control) {
     case kIdCutSelection:
     case kIdResetPieces: EditPieces(id); return;
     case kIdSaveFrame: SaveFrame(); return;
+    case kIdPlay: TogglePlayback(); return;
     default: return;
     }
 }
@@ -638,26 +645,29 @@ void EditorWindow::SetStatus(const std::wstring& text) {
 
 void EditorWindow::RefreshSelectionReadout() {
     SetWindowTextW(Control(kIdSelectionReadout),
-                   SelectionReadout(duration_, selectionStart_, selectionEnd_, pieces_).c_str());
+                   SelectionReadout(timeline_.Duration(), timeline_.SelectionStart(), timeline_.SelectionEnd(), pieces_)
+                       .c_str());
 }
 
 void EditorWindow::EditPieces(int command) {
+    const double a = timeline_.SelectionStart(), b = timeline_.SelectionEnd();
     if (command == kIdResetPieces) {
-        if (duration_ > 0) {
-            selectionStart_ = 0;
-            selectionEnd_ = duration_;
-        }
+        StopPlayback();
+        if (timeline_.Duration() > 0) timeline_.SetSelection(0, timeline_.Duration());
         pieces_ = ResetPieces(duration_);
     } else {
         if (duration_ <= 0) return;
-        const PieceEditResult result = command == kIdKeepSelection
-                                           ? KeepSelection(pieces_, duration_, selectionStart_, selectionEnd_)
-                                           : CutSelection(pieces_, duration_, selectionStart_, selectionEnd_);
+        PieceList edited = pieces_;
+        const PieceEditResult result = command == kIdKeepSelection ? KeepSelection(edited, duration_, a, b)
+                                                                   : CutSelection(edited, duration_, a, b);
         if (!result.applied) {
             MessageBoxW(hwnd_, result.message.c_str(), result.title.c_str(), MB_OK | MB_ICONWARNING);
             return;
         }
+        StopPlayback();
+        pieces_ = std::move(edited);
     }
+    timeline_.SetPieces(pieces_);
     RefreshSelectionReadout();
 }
 
@@ -666,7 +676,7 @@ void EditorWindow::SaveFrame() {
         MessageBoxW(hwnd_, L"Сначала откройте видео.", L"Нет кадра", MB_OK | MB_ICONWARNING);
         return;
     }
-    const std::wstring path = FrameSnapshotPath(inputPath_, cursor_);
+    const std::wstring path = FrameSnapshotPath(inputPath_, timeline_.Cursor());
     Microsoft::WRL::ComPtr<IWICBitmap> bitmap;
     const std::vector<std::uint8_t>& pixels = canvas_.FramePixels();
     bool saved = factories_.wic &&
@@ -682,6 +692,82 @@ void EditorWindow::SaveFrame() {
         return;
     }
     SetStatus(L"Скриншот сохранён: " + path);
+}
+
+void EditorWindow::RequestFrame(double seconds) {
+    (void)seconds;  // the frame worker decodes it
+}
+
+void EditorWindow::StopPlayback() {
+    if (!playing_) return;
+    playing_ = false;
+    KillTimer(hwnd_, kPlaybackTimer);
+    SetWindowTextW(Control(kIdPlay), L"Воспроизвести");
+}
+
+void EditorWindow::TogglePlayback() {
+    if (playing_) {
+        StopPlayback();
+        return;
+    }
+    if (duration_ <= 0 || pieces_.empty()) return;
+    const auto start = PlaybackStart(pieces_, playPosition_);
+    if (!start) return;
+    playPosition_ = *start;
+    playing_ = true;
+    lastTick_ = GetTickCount();
+    SetWindowTextW(Control(kIdPlay), L"Стоп");
+    SetTimer(hwnd_, kPlaybackTimer, 40, nullptr);
+    timeline_.SetCursor(std::clamp(playPosition_, 0.0, duration_));
+    RequestFrame(playPosition_);
+}
+
+void EditorWindow::OnTimer(UINT_PTR id) {
+    if (id == kScrubTimer) {
+        KillTimer(hwnd_, kScrubTimer);
+        throttleRunning_ = false;
+        if (seekPending_) {
+            seekPending_ = false;
+            RequestFrame(pendingSeek_);
+        }
+        return;
+    }
+    if (id != kPlaybackTimer || !playing_) return;
+    const DWORD now = GetTickCount();
+    const double dt = static_cast<double>(static_cast<LONG>(now - lastTick_)) / 1000.0;
+    lastTick_ = now;
+    const auto next = PlaybackAdvance(pieces_, playPosition_, dt);
+    if (!next) {
+        StopPlayback();
+        return;
+    }
+    playPosition_ = *next;
+    timeline_.SetCursor(std::clamp(playPosition_, 0.0, duration_));
+    RequestFrame(playPosition_);
+}
+
+void EditorWindow::OnTimelineChanged(int what) {
+    const double t = timeline_.ReportTime();
+    switch (what) {
+    case 0:
+    case 3:
+        StopPlayback();
+        playPosition_ = t;
+        pendingSeek_ = t;
+        seekPending_ = true;
+        if (!throttleRunning_) {
+            throttleRunning_ = true;
+            SetTimer(hwnd_, kScrubTimer, 80, nullptr);
+        }
+        break;
+    case 1:
+        playPosition_ = t;
+        seekPending_ = false;
+        RequestFrame(t);
+        break;
+    case 2: RefreshSelectionReadout(); break;
+    default: break;
+    }
 }
 
 void EditorWindow::OpenVideo(const std::wstring& path) {
@@ -717,6 +803,8 @@ LRESULT EditorWindow::HandleMain(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DRAWITEM: OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_APP_TIMELINE_CHANGED: OnTimelineChanged(static_cast<int>(wParam)); return 0;
     case WM_CLOSE: DestroyWindow(hwnd_); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcW(hwnd_, msg, wParam, lParam);

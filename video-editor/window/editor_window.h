@@ -17,6 +17,7 @@
 #include "video-editor/canvas/preview_canvas.h"
 #include "video-editor/settings/edit_settings.h"
 #include "video-editor/timeline/piece.h"
+#include "video-editor/timeline/timeline_view.h"
 
 // The process-wide drawing and imaging factories, made at start-up.
 struct GraphicsFactories {
@@ -44,6 +45,8 @@ public:
     const EditSettings& Settings() const { return settings_; }
     float Scale() const { return scale_; }
     const PieceList& Pieces() const { return pieces_; }
+    TimelineView& Timeline() { return timeline_; }
+    bool Playing() const { return playing_; }
 
     // Opens a video: from the open dialog, a drop or the command line.
     void OpenVideo(const std::wstring& path);
@@ -83,6 +86,11 @@ private:
     void RefreshSelectionReadout();
     void SaveFrame();
     void SetStatus(const std::wstring& text);
+    void OnTimelineChanged(int what);
+    void OnTimer(UINT_PTR id);
+    void TogglePlayback();
+    void StopPlayback();
+    void RequestFrame(double seconds);
 
     HINSTANCE instance_;
     GraphicsFactories factories_;
@@ -103,7 +111,13 @@ private:
     double duration_ = 0, fps_ = 25;
     bool videoOpen_ = false;
     PieceList pieces_;
-    double selectionStart_ = 0, selectionEnd_ = 0, cursor_ = 0;
+    TimelineView timeline_;
+    bool playing_ = false;
+    double playPosition_ = 0;
+    DWORD lastTick_ = 0;
+    bool seekPending_ = false;
+    bool throttleRunning_ = false;
+    double pendingSeek_ = 0;
 };
 
 // The video extensions a drop opens, lower case with the dot.
