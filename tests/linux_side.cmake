@@ -71,3 +71,5 @@ set_property(TEST recycle_paths_gui_test APPEND PROPERTY ENVIRONMENT
 zav_add_linux_check(NAME browser_delete_check AFTER browser_file_operations_gui_test SCRIPT recycle_paths.sh)
 set_property(TEST browser_file_operations_gui_test APPEND PROPERTY ENVIRONMENT
              "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/check/browser_file_operations_gui_test/xdg")
+# The video editor's real exports: frame size, duration and sound read back with ffprobe.
+zav_add_linux_check(NAME export_probe_check AFTER real_export_test SCRIPT export_probe.sh)
