@@ -10,7 +10,11 @@
 #include <set>
 
 #include "common/app_identity.h"
+#include "video-editor/export/export_checks.h"
+#include "video-editor/export/output_path.h"
+#include "video-editor/ffmpeg/ffmpeg_process.h"
 #include "video-editor/image/image_file.h"
+#include "video-editor/image/temp_overlay.h"
 #include "video-editor/kp_messages.h"
 #include "video-editor/overlay/logo_loader.h"
 #include "video-editor/preview/playback.h"
@@ -43,11 +47,6 @@ std::wstring LowerExtension(const std::wstring& path) {
     return ext;
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
 std::wstring TextOf(HWND hwnd) {
     const int n = GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<std::size_t>(std::max(0, n)) + 1, L'\0');
@@ -67,10 +66,11 @@ bool IsDroppableVideo(const std::wstring& path) {
 }
 
 EditorWindow::EditorWindow(HINSTANCE instance, GraphicsFactories factories)
-    : instance_(instance), factories_(factories) {}
+    : instance_(instance), factories_(factories), painter_(factories.wic) {}
 
 EditorWindow::~EditorWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
+    DeleteTempFiles(job_.tempFiles);
     for (HFONT f : {font_, titleFont_, logFont_})
         if (f) DeleteObject(f);
 }
@@ -572,6 +572,7 @@ void EditorWindow::OnCommand(int id, int code, HWND control) {
     case kIdResetPieces: EditPieces(id); return;
     case kIdSaveFrame: SaveFrame(); return;
     case kIdPlay: TogglePlayback(); return;
+    case kIdConvert: StartVideoExport(); return;
     default: return;
     }
 }
@@ -612,6 +613,7 @@ void EditorWindow::ChooseOutputFile() {
     std::wstring path = file;
     if (LowerExtension(path) != L".mp4") path += L".mp4";
     outputPath_ = path;
+    confirmedOutput_ = path;
     SetWindowTextW(Control(kIdOutputPath), path.c_str());
 }
 
@@ -692,6 +694,45 @@ void EditorWindow::SaveFrame() {
         return;
     }
     SetStatus(L"Скриншот сохранён: " + path);
+}
+
+void EditorWindow::StartVideoExport() {
+    const ExportCheck check = CheckExportRequest(videoOpen_, inputPath_, TextOf(Control(kIdOutputPath)), settings_);
+    if (!check.outputPath.empty()) {
+        outputPath_ = check.outputPath;
+        SetWindowTextW(Control(kIdOutputPath), outputPath_.c_str());
+    }
+    if (!check.ok) {
+        MessageBoxW(hwnd_, check.message.c_str(), check.title.c_str(), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (OutputNeedsOverwriteQuestion(outputPath_, confirmedOutput_)) {
+        const std::wstring question = L"Файл уже существует:\n" + outputPath_ + L"\nЗаменить его?";
+        if (MessageBoxW(hwnd_, question.c_str(), L"Замена файла", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
+    StopPlayback();
+    DeleteTempFiles(job_.tempFiles);
+    job_ = FfmpegJob{};
+    FfmpegJobRequest request;
+    request.settings = settings_;
+    request.ffmpegPath = FindFfmpeg();
+    request.inputPath = inputPath_;
+    request.outputPath = outputPath_;
+    request.pieces = pieces_;
+    request.sourceDuration = duration_;
+    request.hasSound = hasSound_;
+    request.painter = &painter_;
+    std::wstring error;
+    if (!BuildFfmpegJob(request, job_, error)) {
+        MessageBoxW(hwnd_, error.c_str(), L"Ошибка", MB_OK | MB_ICONERROR);
+        return;
+    }
+    StartRun();
+}
+
+bool EditorWindow::StartRun() {
+    return false;  // the runner starts ffmpeg
 }
 
 void EditorWindow::RequestFrame(double seconds) {

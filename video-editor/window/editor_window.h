@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "video-editor/canvas/preview_canvas.h"
+#include "video-editor/export/ffmpeg_job.h"
+#include "video-editor/overlay/editor_overlay_painter.h"
 #include "video-editor/settings/edit_settings.h"
 #include "video-editor/timeline/piece.h"
 #include "video-editor/timeline/timeline_view.h"
@@ -50,6 +52,9 @@ public:
 
     // Opens a video: from the open dialog, a drop or the command line.
     void OpenVideo(const std::wstring& path);
+    // The "Конвертировать" button: the checks, the job, the run.
+    void StartVideoExport();
+    const FfmpegJob& Job() const { return job_; }
 
 private:
     static LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -91,6 +96,7 @@ private:
     void TogglePlayback();
     void StopPlayback();
     void RequestFrame(double seconds);
+    bool StartRun();
 
     HINSTANCE instance_;
     GraphicsFactories factories_;
@@ -118,6 +124,10 @@ private:
     bool seekPending_ = false;
     bool throttleRunning_ = false;
     double pendingSeek_ = 0;
+    bool hasSound_ = false;
+    std::wstring confirmedOutput_;  // the file picked in the save dialog, which asked about replacing it
+    EditorOverlayPainter painter_;
+    FfmpegJob job_;
 };
 
 // The video extensions a drop opens, lower case with the dot.

@@ -282,3 +282,13 @@ TEST_F(EditorWindowTest, TheWheelScrollsTheSections) {
     GetWindowRect(inner, &after);
     EXPECT_EQ(after.top, before.top);
 }
+
+TEST_F(EditorWindowTest, ConvertWithoutAVideoAsksForOne) {
+    MessageBoxProbe probe(IDOK);
+    Click(kIdConvert);
+    const MessageBoxSeen seen = probe.Seen();
+    ASSERT_TRUE(seen.appeared);
+    EXPECT_EQ(seen.caption, L"Нет файла");
+    EXPECT_EQ(seen.text, L"Откройте входной видео-файл.");
+    EXPECT_TRUE(window_->Job().arguments.empty());
+}
