@@ -16,3 +16,6 @@ constexpr UINT WM_APP_FFMPEG_DONE = WM_APP + 4;
 constexpr UINT WM_APP_CANVAS_CHANGED = WM_APP + 5;
 // wParam: 0 cursor drag, 1 release, 2 selection changed, 3 marker drag.
 constexpr UINT WM_APP_TIMELINE_CHANGED = WM_APP + 6;
+// lParam: an owned OpenResult (video-editor/preview/frame_worker.h): the outcome of an open
+// request the frame worker has finished.
+constexpr UINT WM_APP_OPENED = WM_APP + 7;
