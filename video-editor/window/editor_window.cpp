@@ -16,7 +16,9 @@
 #include "video-editor/image/image_file.h"
 #include "video-editor/image/temp_overlay.h"
 #include "video-editor/kp_messages.h"
+#include "common/posted_payload.h"
 #include "video-editor/overlay/logo_loader.h"
+#include "video-editor/settings/settings_file.h"
 #include "video-editor/preview/playback.h"
 #include "video-editor/timeline/piece_edits.h"
 #include "video-editor/window/frame_snapshot.h"
@@ -143,7 +145,10 @@ bool EditorWindow::Create(int showCommand) {
                               hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdStatusBar)), instance_, nullptr);
     controls_[kIdStatusBar] = status_;
 
+    worker_ = std::make_unique<FrameWorker>(hwnd_);
     PushSettingsToControls();
+    LoadSettings();
+    RefreshSelectionReadout();
     RefreshCropReadout();
     Layout();
     ShowWindow(hwnd_, showCommand);
@@ -736,7 +741,83 @@ bool EditorWindow::StartRun() {
 }
 
 void EditorWindow::RequestFrame(double seconds) {
-    (void)seconds;  // the frame worker decodes it
+    if (worker_ && videoOpen_) worker_->RequestFrame(seconds);
+}
+
+void EditorWindow::LoadSettings() {
+    if (!ReadEditSettingsFile(settings_)) return;
+    // A logo named in the file is loaded when it is there; its path is kept either way.
+    const std::wstring logoPath = settings_.logo.path;
+    const DWORD attributes = logoPath.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(logoPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        LoadLogo(factories_.wic, logoPath, settings_.logo) && settings_.logoWidth < 1)
+        settings_.logoWidth = std::max(2, static_cast<int>(settings_.logo.naturalWidth) / 6);
+    PushSettingsToControls();
+    RepaintCanvas();
+}
+
+void EditorWindow::OnOpened(std::unique_ptr<OpenResult> result) {
+    if (!result || !worker_ || !worker_->IsCurrent(result->generation)) return;
+    opening_ = false;
+    EnableWindow(hwnd_, TRUE);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    if (!result->succeeded) {
+        MessageBoxW(hwnd_, L"Не удалось прочитать видео.", L"Ошибка", MB_OK | MB_ICONERROR);
+        return;
+    }
+    const VideoInfo& info = result->info;
+    inputPath_ = result->path;
+    videoOpen_ = true;
+    SetWindowTextW(Control(kIdInputPath), inputPath_.c_str());
+    duration_ = std::max(0.0, info.duration);
+    fps_ = info.fps > 0 ? info.fps : 25;
+    StopPlayback();
+    playPosition_ = 0;
+    canvas_.DropFrame();
+    DeriveGeometry(settings_, info.width, info.height);
+    hasSound_ = result->hasSound;
+    timeline_.SetDuration(duration_);
+    timeline_.SetSelection(0, duration_);
+    timeline_.SetCursor(0);
+    pieces_ = ResetPieces(duration_);
+    timeline_.SetPieces(pieces_);
+    const double first = duration_ * fps_ > 30 ? duration_ * 0.1 : 0;
+    timeline_.SetCursor(std::clamp(first, 0.0, duration_));
+    playPosition_ = first;
+    RequestFrame(first);
+    outputPath_ = DefaultOutputPath(inputPath_);
+    confirmedOutput_.clear();
+    SetWindowTextW(Control(kIdOutputPath), outputPath_.c_str());
+    const std::size_t slash = inputPath_.find_last_of(L"\\/");
+    const std::wstring name = slash == std::wstring::npos ? inputPath_ : inputPath_.substr(slash + 1);
+    wchar_t status[1400];
+    swprintf(status, 1400, L"%ls  %d×%d  %.1f с  fps=%.2f%ls", name.c_str(), info.width, info.height, duration_, fps_,
+             info.throughFfmpeg ? L"  (превью через ffmpeg)" : L"");
+    SetStatus(status);
+    RefreshCropReadout();
+    RefreshSelectionReadout();
+    RepaintCanvas();
+}
+
+void EditorWindow::OnFrame(std::unique_ptr<VideoFrame> frame) {
+    if (!frame || !worker_ || !worker_->IsCurrent(frame->generation) || !videoOpen_) return;
+    canvas_.SetFrame(frame->width, frame->height, std::move(frame->pixels));
+}
+
+void EditorWindow::OnClose() {
+    WriteEditSettingsFile(settings_);
+    DestroyWindow(hwnd_);
+}
+
+void EditorWindow::OnDestroy() {
+    StopPlayback();
+    KillTimer(hwnd_, kScrubTimer);
+    // The worker stops before what it posted is freed.
+    if (worker_) worker_->Stop();
+    DrainOwned<OpenResult>(hwnd_, WM_APP_OPENED);
+    DrainOwned<VideoFrame>(hwnd_, WM_APP_FRAME);
+    DeleteTempFiles(job_.tempFiles);
+    PostQuitMessage(0);
 }
 
 void EditorWindow::StopPlayback() {
@@ -812,7 +893,12 @@ void EditorWindow::OnTimelineChanged(int what) {
 }
 
 void EditorWindow::OpenVideo(const std::wstring& path) {
-    (void)path;  // opening arrives with the frame worker
+    if (!worker_ || path.empty()) return;
+    // The worker opens it; the window takes no input meanwhile but keeps painting.
+    opening_ = true;
+    EnableWindow(hwnd_, FALSE);
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    worker_->Open(path, readerChoice_);
 }
 
 void EditorWindow::OnDropFiles(HDROP drop) {
@@ -846,8 +932,16 @@ LRESULT EditorWindow::HandleMain(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_APP_TIMELINE_CHANGED: OnTimelineChanged(static_cast<int>(wParam)); return 0;
-    case WM_CLOSE: DestroyWindow(hwnd_); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_APP_OPENED: OnOpened(TakeOwned<OpenResult>(lParam)); return 0;
+    case WM_APP_FRAME: OnFrame(TakeOwned<VideoFrame>(lParam)); return 0;
+    case WM_SETCURSOR:
+        if (opening_) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        return DefWindowProcW(hwnd_, msg, wParam, lParam);
     default: return DefWindowProcW(hwnd_, msg, wParam, lParam);
     }
 }

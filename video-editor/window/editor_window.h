@@ -17,6 +17,7 @@
 #include "video-editor/canvas/preview_canvas.h"
 #include "video-editor/export/ffmpeg_job.h"
 #include "video-editor/overlay/editor_overlay_painter.h"
+#include "video-editor/preview/frame_worker.h"
 #include "video-editor/settings/edit_settings.h"
 #include "video-editor/timeline/piece.h"
 #include "video-editor/timeline/timeline_view.h"
@@ -55,6 +56,11 @@ public:
     // The "Конвертировать" button: the checks, the job, the run.
     void StartVideoExport();
     const FfmpegJob& Job() const { return job_; }
+    // Tests preview through ffmpeg alone (the source reader's answers differ between systems).
+    void SetReaderChoice(ReaderChoice choice) { readerChoice_ = choice; }
+    bool Opening() const { return opening_; }
+    bool HasSound() const { return hasSound_; }
+    const std::wstring& InputPath() const { return inputPath_; }
 
 private:
     static LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -97,6 +103,11 @@ private:
     void StopPlayback();
     void RequestFrame(double seconds);
     bool StartRun();
+    void OnOpened(std::unique_ptr<OpenResult> result);
+    void OnFrame(std::unique_ptr<VideoFrame> frame);
+    void OnClose();
+    void OnDestroy();
+    void LoadSettings();
 
     HINSTANCE instance_;
     GraphicsFactories factories_;
@@ -128,6 +139,9 @@ private:
     std::wstring confirmedOutput_;  // the file picked in the save dialog, which asked about replacing it
     EditorOverlayPainter painter_;
     FfmpegJob job_;
+    std::unique_ptr<FrameWorker> worker_;
+    ReaderChoice readerChoice_ = ReaderChoice::Best;
+    bool opening_ = false;
 };
 
 // The video extensions a drop opens, lower case with the dot.

@@ -193,13 +193,13 @@ struct FindCase {
     bool besideIsFile;    // ffmpeg.exe beside the program: a file (true) or a folder (false)
     bool besideExists;    // anything named ffmpeg.exe beside the program
     bool inCurrentFolder;  // an ffmpeg.exe in the current folder
-    bool expectBeside;     // the one beside the program is found (else the system's)
+    bool expectBeside;     // the one beside the program is found (else the one on PATH)
 };
 
-TEST(FindFfmpeg, ProgramFolderThenSystemNeverCurrentFolder) {
+TEST(FindFfmpeg, ProgramFolderThenPathNeverCurrentFolder) {
     ResetFfmpegLocation();
     const std::wstring system = FindFfmpeg();
-    ASSERT_FALSE(system.empty()) << "the test world has ffmpeg.exe on the system path";
+    ASSERT_FALSE(system.empty()) << "the test world has ffmpeg.exe on PATH";
     const FindCase cases[] = {
         {"beside the program wins", true, true, false, true},
         {"beside wins over current folder", true, true, true, true},
@@ -245,9 +245,12 @@ TEST(FindFfmpeg, FoundPathIsKeptUntilReset) {
     const DWORD n = GetEnvironmentVariableW(L"PATH", saved, 32767);
     SetEnvironmentVariableW(L"PATH", L"");
     EXPECT_EQ(FindFfmpeg(), first);
+    // Searched again, the system folder is not looked at when PATH does not name it.
     ResetFfmpegLocation();
-    EXPECT_EQ(FindFfmpeg(), first) << "the system folder holds it even without PATH";
+    EXPECT_EQ(FindFfmpeg(), L"") << "found without PATH";
     SetEnvironmentVariableW(L"PATH", n ? saved : nullptr);
+    ResetFfmpegLocation();
+    EXPECT_EQ(FindFfmpeg(), first);
 }
 
 TEST(StartFfmpegProcess, MissingProgramFailsWithSystemError) {
