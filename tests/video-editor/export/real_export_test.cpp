@@ -250,6 +250,12 @@ const ExportCase kCases[] = {
      [](EditSettings& s) { s.cropEnabled = true; s.cropX = 150; s.cropY = 85; s.cropWidth = 21; s.cropHeight = 11; },
      20, 10, 3, false, false, false},
     {"blur_odd_60fps", kSilent60, {}, SetBlur, 160, 90, 3, false, true, false},
+    {"blur_on_a_tiny_crop", kSound24, {},
+     [](EditSettings& s) {
+         SetBlur(s);
+         s.cropEnabled = true, s.cropX = 79, s.cropY = 44, s.cropWidth = 3, s.cropHeight = 2;
+     },
+     2, 2, 3, true, false, false},
     {"blur_unknown_duration", kUnknown, {}, SetBlur, 160, 90, 3, true, true, false},
     {"colour_and_border", kSound24, {},
      [](EditSettings& s) {
