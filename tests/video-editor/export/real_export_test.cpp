@@ -172,6 +172,12 @@ TEST_P(RealExport, EndsWithTheFileInPlace) {
     request.hasSound = c.clip.sound;
     SolidPainter painter;
     request.painter = &painter;
+    // The pictures sit in a folder whose name reads like a file pattern.
+    TempFolder pictures;
+    const std::wstring pictureFolder = pictures / L"kp 50%d";
+    ASSERT_TRUE(CreateDirectoryW(pictureFolder.c_str(), nullptr));
+    TempOverlayNaming naming{pictureFolder + L"\\", GetCurrentProcessId(), GetTickCount(), 0};
+    request.naming = &naming;
     FfmpegJob job;
     std::wstring error;
     ASSERT_TRUE(BuildFfmpegJob(request, job, error)) << testing::PrintToString(error);
