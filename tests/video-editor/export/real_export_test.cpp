@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -136,6 +137,7 @@ struct ExportCase {
     bool audio;
     bool compareBlur;      // the blur region against a blur-everything reference
     bool checkOverlays;    // caption, watermark and logo colours at the first and last frame
+    bool checkGreyAndBorder = false;  // grey inside, a red border at 5..7 pixels from the edge
 };
 
 class RealExport : public testing::TestWithParam<ExportCase> {
@@ -227,11 +229,30 @@ TEST_P(RealExport, EndsWithTheFileInPlace) {
             EXPECT_LT(outsideToSharp * 2, outsideToBlurred);
         }
     }
+    auto pixel = [&](size_t frame, int x, int y) {
+        const size_t at = frame * frameBytes + (size_t(y) * c.width + x) * 4;
+        return std::vector<int>{std::uint8_t(frames[at + 2]), std::uint8_t(frames[at + 1]), std::uint8_t(frames[at])};
+    };
+    if (c.checkGreyAndBorder) {
+        for (size_t frame : {size_t(0), count - 1}) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            int spread = 0;
+            for (int y = 12; y < c.height - 12; ++y)
+                for (int x = 12; x < c.width - 12; ++x) {
+                    const auto p = pixel(frame, x, y);
+                    spread = std::max({spread, std::abs(p[0] - p[1]), std::abs(p[1] - p[2]), std::abs(p[0] - p[2])});
+                }
+            EXPECT_LT(spread, 16) << "colour left inside";
+            for (const auto& at : {std::pair{6, 45}, std::pair{80, 6}, std::pair{c.width - 7, 45}}) {
+                const auto p = pixel(frame, at.first, at.second);
+                EXPECT_GT(p[0], 180) << at.first << "," << at.second;
+                EXPECT_LT(p[1], 80) << at.first << "," << at.second;
+            }
+            const auto outside = pixel(frame, 2, 45);
+            EXPECT_LT(std::abs(outside[0] - outside[1]), 16) << "outside the border";
+        }
+    }
     if (c.checkOverlays) {
-        auto pixel = [&](size_t frame, int x, int y) {
-            const size_t at = frame * frameBytes + (size_t(y) * c.width + x) * 4;
-            return std::vector<int>{std::uint8_t(frames[at + 2]), std::uint8_t(frames[at + 1]), std::uint8_t(frames[at])};
-        };
         auto similar = [](std::vector<int> got, std::vector<int> want) {
             for (int i = 0; i < 3; ++i)
                 if (std::abs(got[i] - want[i]) > 40) return false;
@@ -268,7 +289,7 @@ const ExportCase kCases[] = {
          s.grayscale = true, s.brightness = 20, s.contrast = -10;
          s.borderEnabled = true, s.borderColor = {255, 0, 0}, s.borderThickness = 3, s.borderOffset = 5;
      },
-     160, 90, 3, true, false, false},
+     160, 90, 3, true, false, false, true},
     {"overlays", kSilent60, {},
      [](EditSettings& s) {
          s.captionEnabled = true, s.captionX = 20, s.captionY = 30, s.captionAngle = 0;
