@@ -183,6 +183,8 @@ TEST_P(RealExport, EndsWithTheFileInPlace) {
     FfmpegJob job;
     std::wstring error;
     ASSERT_TRUE(BuildFfmpegJob(request, job, error)) << testing::PrintToString(error);
+    const bool script = std::find(job.arguments.begin(), job.arguments.end(), L"-filter_complex_script") != job.arguments.end();
+    EXPECT_EQ(request.pieces.size() > 100, script);
 
     const FfmpegRun run = RunJob(job.arguments);
     ASSERT_TRUE(run.started);
@@ -267,7 +269,14 @@ TEST_P(RealExport, EndsWithTheFileInPlace) {
     }
 }
 
+PieceList ManyPieces() {
+    PieceList pieces;
+    for (int i = 0; i < 300; ++i) pieces.push_back({1.0, 1.25});
+    return pieces;
+}
+
 const ExportCase kCases[] = {
+    {"graph_from_a_file", kSound24, ManyPieces(), [](EditSettings&) {}, 160, 90, 75, true, false, false},
     {"pieces_with_sound", kSound24, {{0, 1}, {2, 3}}, [](EditSettings&) {}, 160, 90, 2, true, false, false},
     {"pieces_silent_60fps", kSilent60, {{0.2, 0.7}, {1, 1.5}, {2, 3}}, [](EditSettings&) {}, 160, 90, 2, false, false, false},
     {"crop_one_piece", kSound24, {{0.5, 2.5}},
