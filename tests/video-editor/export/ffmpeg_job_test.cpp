@@ -114,7 +114,7 @@ protected:
     FfmpegJobRequest request;
 };
 
-TEST_F(FfmpegJobTest, WorkedExampleByteForByte) {
+TEST_F(FfmpegJobTest, WorkedExampleWithLoopingMaskSingleFramePicturesExactCropAndPartialOutput) {
     EditSettings& s = request.settings;
     request.pieces = {{0, 10}, {20, 60}};
     s.cropEnabled = true;
@@ -170,7 +170,7 @@ TEST_F(FfmpegJobTest, WorkedExampleByteForByte) {
     for (const auto& path : job.tempFiles) EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
 }
 
-TEST_F(FfmpegJobTest, OnePieceExampleByteForByte) {
+TEST_F(FfmpegJobTest, OnePieceExampleWritesThePartialOutput) {
     request.pieces = {{12.5, 30}};
     FfmpegJob job;
     std::wstring error;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -136,6 +137,7 @@ struct ExportCase {
     bool audio;
     bool compareBlur;      // the blur region against a blur-everything reference
     bool checkOverlays;    // caption, watermark and logo colours at the first and last frame
+    bool checkGreyAndBorder = false;  // grey inside, a red border at 5..7 pixels from the edge
 };
 
 class RealExport : public testing::TestWithParam<ExportCase> {
@@ -172,9 +174,17 @@ TEST_P(RealExport, EndsWithTheFileInPlace) {
     request.hasSound = c.clip.sound;
     SolidPainter painter;
     request.painter = &painter;
+    // The pictures sit in a folder whose name reads like a file pattern.
+    TempFolder pictures;
+    const std::wstring pictureFolder = pictures / L"kp 50%d";
+    ASSERT_TRUE(CreateDirectoryW(pictureFolder.c_str(), nullptr));
+    TempOverlayNaming naming{pictureFolder + L"\\", GetCurrentProcessId(), GetTickCount(), 0};
+    request.naming = &naming;
     FfmpegJob job;
     std::wstring error;
     ASSERT_TRUE(BuildFfmpegJob(request, job, error)) << testing::PrintToString(error);
+    const bool script = std::find(job.arguments.begin(), job.arguments.end(), L"-filter_complex_script") != job.arguments.end();
+    EXPECT_EQ(request.pieces.size() > 100, script);
 
     const FfmpegRun run = RunJob(job.arguments);
     ASSERT_TRUE(run.started);
@@ -221,11 +231,30 @@ TEST_P(RealExport, EndsWithTheFileInPlace) {
             EXPECT_LT(outsideToSharp * 2, outsideToBlurred);
         }
     }
+    auto pixel = [&](size_t frame, int x, int y) {
+        const size_t at = frame * frameBytes + (size_t(y) * c.width + x) * 4;
+        return std::vector<int>{std::uint8_t(frames[at + 2]), std::uint8_t(frames[at + 1]), std::uint8_t(frames[at])};
+    };
+    if (c.checkGreyAndBorder) {
+        for (size_t frame : {size_t(0), count - 1}) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            int spread = 0;
+            for (int y = 12; y < c.height - 12; ++y)
+                for (int x = 12; x < c.width - 12; ++x) {
+                    const auto p = pixel(frame, x, y);
+                    spread = std::max({spread, std::abs(p[0] - p[1]), std::abs(p[1] - p[2]), std::abs(p[0] - p[2])});
+                }
+            EXPECT_LT(spread, 16) << "colour left inside";
+            for (const auto& at : {std::pair{6, 45}, std::pair{80, 6}, std::pair{c.width - 7, 45}}) {
+                const auto p = pixel(frame, at.first, at.second);
+                EXPECT_GT(p[0], 180) << at.first << "," << at.second;
+                EXPECT_LT(p[1], 80) << at.first << "," << at.second;
+            }
+            const auto outside = pixel(frame, 2, 45);
+            EXPECT_LT(std::abs(outside[0] - outside[1]), 16) << "outside the border";
+        }
+    }
     if (c.checkOverlays) {
-        auto pixel = [&](size_t frame, int x, int y) {
-            const size_t at = frame * frameBytes + (size_t(y) * c.width + x) * 4;
-            return std::vector<int>{std::uint8_t(frames[at + 2]), std::uint8_t(frames[at + 1]), std::uint8_t(frames[at])};
-        };
         auto similar = [](std::vector<int> got, std::vector<int> want) {
             for (int i = 0; i < 3; ++i)
                 if (std::abs(got[i] - want[i]) > 40) return false;
@@ -240,7 +269,14 @@ TEST_P(RealExport, EndsWithTheFileInPlace) {
     }
 }
 
+PieceList ManyPieces() {
+    PieceList pieces;
+    for (int i = 0; i < 300; ++i) pieces.push_back({1.0, 1.25});
+    return pieces;
+}
+
 const ExportCase kCases[] = {
+    {"graph_from_a_file", kSound24, ManyPieces(), [](EditSettings&) {}, 160, 90, 75, true, false, false},
     {"pieces_with_sound", kSound24, {{0, 1}, {2, 3}}, [](EditSettings&) {}, 160, 90, 2, true, false, false},
     {"pieces_silent_60fps", kSilent60, {{0.2, 0.7}, {1, 1.5}, {2, 3}}, [](EditSettings&) {}, 160, 90, 2, false, false, false},
     {"crop_one_piece", kSound24, {{0.5, 2.5}},
@@ -250,13 +286,19 @@ const ExportCase kCases[] = {
      [](EditSettings& s) { s.cropEnabled = true; s.cropX = 150; s.cropY = 85; s.cropWidth = 21; s.cropHeight = 11; },
      20, 10, 3, false, false, false},
     {"blur_odd_60fps", kSilent60, {}, SetBlur, 160, 90, 3, false, true, false},
+    {"blur_on_a_tiny_crop", kSound24, {},
+     [](EditSettings& s) {
+         SetBlur(s);
+         s.cropEnabled = true, s.cropX = 79, s.cropY = 44, s.cropWidth = 3, s.cropHeight = 2;
+     },
+     2, 2, 3, true, false, false},
     {"blur_unknown_duration", kUnknown, {}, SetBlur, 160, 90, 3, true, true, false},
     {"colour_and_border", kSound24, {},
      [](EditSettings& s) {
          s.grayscale = true, s.brightness = 20, s.contrast = -10;
          s.borderEnabled = true, s.borderColor = {255, 0, 0}, s.borderThickness = 3, s.borderOffset = 5;
      },
-     160, 90, 3, true, false, false},
+     160, 90, 3, true, false, false, true},
     {"overlays", kSilent60, {},
      [](EditSettings& s) {
          s.captionEnabled = true, s.captionX = 20, s.captionY = 30, s.captionAngle = 0;

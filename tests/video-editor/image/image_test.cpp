@@ -1,5 +1,6 @@
 // The box blur, the blur mask, PNG files through WIC and the temporary file names.
 #include <windows.h>
+#include <d2d1.h>
 #include <wincodec.h>
 #include <wrl/client.h>
 
@@ -185,6 +186,47 @@ TEST(ImageFile, GreyAndBgraPngsReadBack) {
     ASSERT_TRUE(ReadPicture(folder / L"logo.png", format, w, h, GUID_WICPixelFormat32bppBGRA, 4, back));
     EXPECT_EQ(2u, w);
     EXPECT_EQ(bgra, back);
+}
+
+TEST(ImageFile, OverlaySurfaceDrawsAndSaves) {
+    ComApartment com;
+    TempFolder folder;
+    ComPtr<IWICImagingFactory> wic;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
+    ComPtr<ID2D1Factory> d2d;
+    ASSERT_HRESULT_SUCCEEDED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d.GetAddressOf()));
+    OverlaySurface surface;
+    ASSERT_TRUE(CreateOverlaySurface(wic.Get(), d2d.Get(), 0, 6, surface));  // a width of 0 becomes 1
+    UINT w = 0, h = 0;
+    surface.bitmap->GetSize(&w, &h);
+    EXPECT_EQ(1u, w);
+    EXPECT_EQ(6u, h);
+
+    ASSERT_TRUE(CreateOverlaySurface(wic.Get(), d2d.Get(), 8, 4, surface));
+    ComPtr<ID2D1SolidColorBrush> brush;
+    surface.target->BeginDraw();
+    surface.target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    surface.target->CreateSolidColorBrush(D2D1::ColorF(1, 0, 0, 0.5f), &brush);
+    surface.target->FillRectangle(D2D1::RectF(0, 0, 4, 4), brush.Get());
+    ASSERT_HRESULT_SUCCEEDED(surface.target->EndDraw());
+    const std::wstring png = folder / L"overlay.png";
+    ASSERT_TRUE(SaveImage(wic.Get(), png, GUID_ContainerFormatPng, surface.bitmap.Get(), GUID_WICPixelFormat32bppBGRA, 0));
+    WICPixelFormatGUID format{};
+    std::vector<std::uint8_t> back;
+    ASSERT_TRUE(ReadPicture(png, format, w, h, GUID_WICPixelFormat32bppBGRA, 4, back));
+    ASSERT_EQ(8u * 4 * 4, back.size());
+    // Straight alpha in the file: half-transparent pure red on the left, nothing on the right.
+    EXPECT_NEAR(255, back[2], 2);
+    EXPECT_NEAR(0, back[1], 2);
+    EXPECT_NEAR(128, back[3], 2);
+    EXPECT_EQ(0, back[(0 * 8 + 6) * 4 + 3]);
+
+    // A photo-style save: JPEG, 24-bit, with a quality.
+    const std::wstring jpeg = folder / L"frame.jpg";
+    ASSERT_TRUE(SaveImage(wic.Get(), jpeg, GUID_ContainerFormatJpeg, surface.bitmap.Get(), GUID_WICPixelFormat24bppBGR, 0.95f));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(jpeg.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_GT(data.nFileSizeLow, 0u);
 }
 
 TEST(ImageFile, SaveFailsIntoAMissingFolder) {
