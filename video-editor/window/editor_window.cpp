@@ -12,7 +12,9 @@
 #include "common/app_identity.h"
 #include "video-editor/export/export_checks.h"
 #include "video-editor/export/output_path.h"
+#include "video-editor/ffmpeg/export_log.h"
 #include "video-editor/ffmpeg/ffmpeg_process.h"
+#include "video-editor/ffmpeg/progress_line.h"
 #include "video-editor/image/image_file.h"
 #include "video-editor/image/temp_overlay.h"
 #include "video-editor/kp_messages.h"
@@ -578,6 +580,7 @@ void EditorWindow::OnCommand(int id, int code, HWND control) {
     case kIdSaveFrame: SaveFrame(); return;
     case kIdPlay: TogglePlayback(); return;
     case kIdConvert: StartVideoExport(); return;
+    case kIdCancel: CancelExport(); return;
     default: return;
     }
 }
@@ -737,7 +740,64 @@ void EditorWindow::StartVideoExport() {
 }
 
 bool EditorWindow::StartRun() {
-    return false;  // the runner starts ffmpeg
+    HWND log = Control(kIdLog);
+    SetWindowTextW(log, L"");
+    AppendLogLine(log, export_text::kCommandPrefix + JoinCommandLine(job_.arguments));
+    cancelled_ = false;
+    if (!runner_.Start(job_.arguments, hwnd_)) {
+        const DWORD error = GetLastError();
+        AppendLogLine(log, StartFailedLog(error));
+        DeleteTempFiles(job_.tempFiles);
+        MessageBoxW(hwnd_, export_text::kStartFailedMessage, export_text::kErrorTitle, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    EnableWindow(Control(kIdConvert), FALSE);
+    EnableWindow(Control(kIdCancel), TRUE);
+    SendMessageW(Control(kIdProgress), PBM_SETPOS, 0, 0);
+    SetStatus(export_text::kRunning);
+    return true;
+}
+
+void EditorWindow::CancelExport() {
+    if (!runner_.IsRunning()) return;
+    cancelled_ = true;
+    runner_.Cancel();
+}
+
+void EditorWindow::OnProgressLine(std::unique_ptr<std::string> line) {
+    if (!line) return;
+    if (const auto percent = ProgressPercent(*line, job_.expectedDuration))
+        SendMessageW(Control(kIdProgress), PBM_SETPOS, static_cast<WPARAM>(*percent), 0);
+}
+
+void EditorWindow::OnLogLine(std::unique_ptr<std::string> line) {
+    if (line) AppendLogBytes(Control(kIdLog), *line);
+}
+
+void EditorWindow::OnFfmpegDone(DWORD exitCode) {
+    // The waiter has posted its last message: once it is joined, ffmpeg holds no file of the job.
+    runner_.Join();
+    EnableWindow(Control(kIdConvert), TRUE);
+    EnableWindow(Control(kIdCancel), FALSE);
+    DeleteTempFiles(job_.tempFiles);
+    const bool placed = FinishExport(job_, cancelled_ ? 1 : exitCode);
+    HWND log = Control(kIdLog);
+    if (cancelled_) {
+        SetStatus(export_text::kCancelledStatus);
+        AppendLogLine(log, export_text::kCancelledLog);
+        return;
+    }
+    if (exitCode != 0 || !placed) {
+        const DWORD code = exitCode != 0 ? exitCode : 1;
+        SetStatus(FailedStatus(code));
+        AppendLogLine(log, FailedLog(code));
+        MessageBoxW(hwnd_, export_text::kFailedMessage, export_text::kErrorTitle, MB_OK | MB_ICONERROR);
+        return;
+    }
+    SendMessageW(Control(kIdProgress), PBM_SETPOS, 100, 0);
+    SetStatus(DoneStatus(job_.outputPath));
+    AppendLogLine(log, export_text::kDoneLog);
+    MessageBoxW(hwnd_, DoneMessage(job_.outputPath).c_str(), export_text::kDoneTitle, MB_OK | MB_ICONINFORMATION);
 }
 
 void EditorWindow::RequestFrame(double seconds) {
@@ -806,16 +866,33 @@ void EditorWindow::OnFrame(std::unique_ptr<VideoFrame> frame) {
 
 void EditorWindow::OnClose() {
     WriteEditSettingsFile(settings_);
+    if (runner_.IsRunning()) {
+        cancelled_ = true;
+        runner_.Cancel();
+    }
     DestroyWindow(hwnd_);
 }
 
 void EditorWindow::OnDestroy() {
     StopPlayback();
     KillTimer(hwnd_, kScrubTimer);
-    // The worker stops before what it posted is freed.
+    // The worker and the run stop before what they posted is freed; ffmpeg has ended before its
+    // temporary files and its partial output go.
     if (worker_) worker_->Stop();
+    const bool stopped = runner_.IsRunning() || cancelled_;
+    if (runner_.IsRunning()) {
+        cancelled_ = true;
+        runner_.Cancel();
+    }
+    runner_.Join();
     DrainOwned<OpenResult>(hwnd_, WM_APP_OPENED);
     DrainOwned<VideoFrame>(hwnd_, WM_APP_FRAME);
+    DrainOwned<std::string>(hwnd_, WM_APP_PROGRESS_LINE);
+    DrainOwned<std::string>(hwnd_, WM_APP_LOG_LINE);
+    MSG done;
+    while (PeekMessageW(&done, hwnd_, WM_APP_FFMPEG_DONE, WM_APP_FFMPEG_DONE, PM_REMOVE))
+        FinishExport(job_, cancelled_ ? 1 : static_cast<DWORD>(done.wParam));
+    if (stopped) FinishExport(job_, 1);  // the partial output of a stopped run
     DeleteTempFiles(job_.tempFiles);
     PostQuitMessage(0);
 }
@@ -936,6 +1013,9 @@ LRESULT EditorWindow::HandleMain(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_APP_OPENED: OnOpened(TakeOwned<OpenResult>(lParam)); return 0;
     case WM_APP_FRAME: OnFrame(TakeOwned<VideoFrame>(lParam)); return 0;
+    case WM_APP_PROGRESS_LINE: OnProgressLine(TakeOwned<std::string>(lParam)); return 0;
+    case WM_APP_LOG_LINE: OnLogLine(TakeOwned<std::string>(lParam)); return 0;
+    case WM_APP_FFMPEG_DONE: OnFfmpegDone(static_cast<DWORD>(wParam)); return 0;
     case WM_SETCURSOR:
         if (opening_) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));

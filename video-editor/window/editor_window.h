@@ -16,6 +16,7 @@
 
 #include "video-editor/canvas/preview_canvas.h"
 #include "video-editor/export/ffmpeg_job.h"
+#include "video-editor/ffmpeg/ffmpeg_runner.h"
 #include "video-editor/overlay/editor_overlay_painter.h"
 #include "video-editor/preview/frame_worker.h"
 #include "video-editor/settings/edit_settings.h"
@@ -60,6 +61,7 @@ public:
     void SetReaderChoice(ReaderChoice choice) { readerChoice_ = choice; }
     bool Opening() const { return opening_; }
     bool HasSound() const { return hasSound_; }
+    bool Converting() const { return runner_.IsRunning(); }
     const std::wstring& InputPath() const { return inputPath_; }
 
 private:
@@ -103,6 +105,10 @@ private:
     void StopPlayback();
     void RequestFrame(double seconds);
     bool StartRun();
+    void OnProgressLine(std::unique_ptr<std::string> line);
+    void OnLogLine(std::unique_ptr<std::string> line);
+    void OnFfmpegDone(DWORD exitCode);
+    void CancelExport();
     void OnOpened(std::unique_ptr<OpenResult> result);
     void OnFrame(std::unique_ptr<VideoFrame> frame);
     void OnClose();
@@ -139,6 +145,8 @@ private:
     std::wstring confirmedOutput_;  // the file picked in the save dialog, which asked about replacing it
     EditorOverlayPainter painter_;
     FfmpegJob job_;
+    FfmpegRunner runner_;
+    bool cancelled_ = false;
     std::unique_ptr<FrameWorker> worker_;
     ReaderChoice readerChoice_ = ReaderChoice::Best;
     bool opening_ = false;

@@ -1,0 +1,160 @@
+// Exports from the main window with the real ffmpeg.exe: the log, the progress bar, the status
+// line and the end-of-run messages for a finished, a cancelled and a failed run.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <shlobj.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_paths.h"
+#include "tests/support/window_driver.h"
+#include "video-editor/window/control_ids.h"
+#include "video-editor/window/editor_window.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+class EditorExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetEnvironmentVariableW(L"APPDATA", appData_.path().c_str());
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        INITCOMMONCONTROLSEX icc{sizeof(icc), 0x40FF};
+        InitCommonControlsEx(&icc);
+        ASSERT_TRUE(SUCCEEDED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d_.GetAddressOf())));
+        ASSERT_TRUE(SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                                  reinterpret_cast<IUnknown**>(dwrite_.GetAddressOf()))));
+        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_PPV_ARGS(&wic_))));
+        window_ = std::make_unique<EditorWindow>(GetModuleHandleW(nullptr),
+                                                 GraphicsFactories{d2d_.Get(), dwrite_.Get(), wic_.Get()});
+        ASSERT_TRUE(window_->Create(SW_SHOWNORMAL));
+        PumpFor(100);
+    }
+    void TearDown() override {
+        window_.reset();
+        wic_.Reset();
+        dwrite_.Reset();
+        d2d_.Reset();
+        CoUninitialize();
+    }
+    HWND C(int id) { return window_->Control(id); }
+    // Opens a copy of the fixture in the temporary folder and waits for its first frame.
+    std::wstring Open(const std::wstring& fixture, ReaderChoice choice = ReaderChoice::FfmpegOnly) {
+        EXPECT_TRUE(CopyFixture(fixture, dir_.path()));
+        const std::wstring path = dir_ / fixture;
+        window_->SetReaderChoice(choice);
+        const auto before = window_->Canvas().FramesReceived();
+        window_->OpenVideo(path);
+        EXPECT_TRUE(PumpUntil([&] { return !window_->Opening(); }, 60000)) << "the open did not finish";
+        EXPECT_TRUE(PumpUntil([&] { return window_->Canvas().FramesReceived() > before; }, 60000)) << "no frame";
+        return path;
+    }
+    void Press(int id) { SendMessageW(C(id), BM_CLICK, 0, 0); }
+
+    TempFolder appData_;
+    TempFolder dir_;
+    ComPtr<ID2D1Factory> d2d_;
+    ComPtr<IDWriteFactory> dwrite_;
+    ComPtr<IWICImagingFactory> wic_;
+    std::unique_ptr<EditorWindow> window_;
+};
+
+}  // namespace
+
+TEST_F(EditorExportTest, AFinishedExportFillsTheLogAndTheProgressAndSaysWhereTheFileIs) {
+    Open(L"kp-solid.mp4");
+    const std::wstring output = dir_ / L"kp-solid_edit.mp4";
+    MessageBoxProbe probe(IDOK, 120000);
+    Press(kIdConvert);
+    EXPECT_TRUE(window_->Converting());
+    EXPECT_FALSE(IsWindowEnabled(C(kIdConvert)));
+    EXPECT_TRUE(IsWindowEnabled(C(kIdCancel)));
+    EXPECT_EQ(StatusBarText(window_->StatusBar(), 0), L"Конвертация…");
+    const std::wstring log = WindowText(C(kIdLog));
+    EXPECT_EQ(log.substr(0, 2), L"> ");
+    EXPECT_NE(log.find(L"-filter_complex"), std::wstring::npos);
+    EXPECT_TRUE(PumpUntil([&] { return !window_->Converting() && IsWindowEnabled(C(kIdConvert)); }, 120000));
+    const MessageBoxSeen seen = probe.Seen();
+    EXPECT_EQ(seen.caption, L"Готово");
+    EXPECT_EQ(seen.text, L"Файл сохранён:\n" + output);
+    EXPECT_EQ(StatusBarText(window_->StatusBar(), 0), L"Готово: " + output);
+    EXPECT_EQ(SendMessageW(C(kIdProgress), PBM_GETPOS, 0, 0), 100);
+    const std::wstring after = WindowText(C(kIdLog));
+    EXPECT_NE(after.find(L"=== Готово ==="), std::wstring::npos);
+    EXPECT_NE(after.find(L"Stream"), std::wstring::npos) << "ffmpeg's own lines reach the log";
+    EXPECT_FALSE(IsWindowEnabled(C(kIdCancel)));
+    EXPECT_NE(GetFileAttributesW(output.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((dir_ / L"kp-solid_edit.partial.mp4").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(EditorExportTest, CancelStopsTheRunWithoutAnErrorAndLeavesNoFile) {
+    Open(L"kp-halves.mp4");
+    Press(kIdConvert);
+    ASSERT_TRUE(window_->Converting());
+    Press(kIdCancel);
+    EXPECT_TRUE(PumpUntil([&] { return !window_->Converting() && IsWindowEnabled(C(kIdConvert)); }, 60000));
+    PumpFor(200);  // an error box would show now
+    EXPECT_EQ(StatusBarText(window_->StatusBar(), 0), L"Отменено");
+    EXPECT_NE(WindowText(C(kIdLog)).find(L"=== Отменено пользователем ==="), std::wstring::npos);
+    EXPECT_EQ(GetFileAttributesW((dir_ / L"kp-halves_edit.mp4").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((dir_ / L"kp-halves_edit.partial.mp4").c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const std::wstring& temp : window_->Job().tempFiles)
+        EXPECT_EQ(GetFileAttributesW(temp.c_str()), INVALID_FILE_ATTRIBUTES) << "temporary file left";
+}
+
+TEST_F(EditorExportTest, AFailedRunSaysSoAndKeepsTheOldOutput) {
+    const std::wstring input = Open(L"kp-halves.mp4");
+    const std::wstring output = dir_ / L"kept.mp4";
+    {
+        HANDLE old = CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(old, "old", 3, &written, nullptr);
+        CloseHandle(old);
+    }
+    SetWindowTextW(C(kIdOutputPath), output.c_str());
+    ASSERT_TRUE(DeleteFileW(input.c_str()));  // ffmpeg cannot read it now
+    MessageBoxProbe probe({IDYES, IDOK}, 120000);  // replace the existing file; then the error
+    Press(kIdConvert);
+    EXPECT_TRUE(PumpUntil([&] { return !window_->Converting() && IsWindowEnabled(C(kIdConvert)); }, 120000));
+    const std::vector<MessageBoxSeen> seen = probe.AllSeen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0].text.find(output), std::wstring::npos);
+    EXPECT_EQ(seen[1].caption, L"Ошибка");
+    EXPECT_EQ(seen[1].text, L"ffmpeg завершился с ошибкой. Подробности в логе.");
+    EXPECT_EQ(StatusBarText(window_->StatusBar(), 0).substr(0, 11), L"Ошибка (код");
+    EXPECT_NE(WindowText(C(kIdLog)).find(L"=== ffmpeg завершился с кодом"), std::wstring::npos);
+    // The earlier file is untouched.
+    HANDLE old = CreateFileW(output.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(old, INVALID_HANDLE_VALUE);
+    char text[8] = {};
+    DWORD got = 0;
+    ReadFile(old, text, sizeof(text), &got, nullptr);
+    CloseHandle(old);
+    EXPECT_EQ(std::string(text, got), "old");
+}
+
+TEST_F(EditorExportTest, ClosingDuringARunStopsFfmpegAndRemovesItsFiles) {
+    Open(L"kp-halves.mp4");
+    window_->SetReaderChoice(ReaderChoice::FfmpegOnly);
+    SendMessageW(C(kIdBlurEnabled), BM_CLICK, 0, 0);  // a mask picture among the temporary files
+    Press(kIdConvert);
+    ASSERT_TRUE(window_->Converting());
+    const FfmpegJob job = window_->Job();
+    ASSERT_FALSE(job.tempFiles.empty());
+    SendMessageW(window_->hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window_->hwnd()));
+    for (const std::wstring& temp : job.tempFiles)
+        EXPECT_EQ(GetFileAttributesW(temp.c_str()), INVALID_FILE_ATTRIBUTES) << "temporary file left";
+    EXPECT_EQ(GetFileAttributesW(job.partialPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(job.outputPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    // The settings were saved on the way out.
+    EXPECT_NE(GetFileAttributesW((appData_ / L"ZAV Klipora\\settings.json").c_str()), INVALID_FILE_ATTRIBUTES);
+}
