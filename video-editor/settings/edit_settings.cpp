@@ -26,3 +26,27 @@ void DeriveGeometry(EditSettings& s, int w, int h) {
     s.logoY = h / 20;
     if (s.logoWidth < 1) s.logoWidth = std::max(2, w / 6);
 }
+
+void ApplyAspectPreset(EditSettings& s) {
+    const int w = s.sourceWidth, h = s.sourceHeight;
+    if (w <= 0 || h <= 0) return;
+    const AspectPreset& preset = kAspectPresets[std::clamp(s.aspectPreset, 0, kAspectPresetCount - 1)];
+    if (preset.ratioX <= 0 || preset.ratioY <= 0) {
+        s.cropX = s.cropY = 0;
+        s.cropWidth = w;
+        s.cropHeight = h;
+        return;
+    }
+    const double q = static_cast<double>(preset.ratioX) / preset.ratioY;
+    if (static_cast<double>(w) / h > q) {
+        s.cropHeight = h;
+        s.cropWidth = static_cast<int>(h * q);
+        s.cropX = (w - s.cropWidth) / 2;
+        s.cropY = 0;
+    } else {
+        s.cropWidth = w;
+        s.cropHeight = static_cast<int>(w / q);
+        s.cropX = 0;
+        s.cropY = (h - s.cropHeight) / 2;
+    }
+}

@@ -91,3 +91,7 @@ struct EditSettings {
 // blur region, caption and logo positions, logo width). Re-applying the aspect preset to the
 // crop when crop is on is the caller's (it belongs to the canvas).
 void DeriveGeometry(EditSettings& settings, int width, int height);
+
+// Sets the crop rectangle to the largest one of the chosen format centred in the frame (the whole
+// frame for the free format). Nothing without a frame size.
+void ApplyAspectPreset(EditSettings& settings);

@@ -520,7 +520,11 @@ void EditorWindow::OnCommand(int id, int code, HWND control) {
     if (row && row->kind == RowKind::Check && code == BN_CLICKED) {
         StoreSettingValue(settings_, id, SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
         if (id == kIdCaptionBackground) EnableBackgroundControls();
-        if (id == kIdCropEnabled) RefreshCropReadout();
+        if (id == kIdCropEnabled) {
+            if (settings_.cropEnabled && videoOpen_ && (settings_.cropWidth == 0 || settings_.cropHeight == 0))
+                ApplyAspectPreset(settings_);
+            RefreshCropReadout();
+        }
         if (id != kIdAudioOff) RepaintCanvas();
         return;
     }
@@ -557,6 +561,14 @@ void EditorWindow::OnCommand(int id, int code, HWND control) {
     case kIdAspect:
         if (code == CBN_SELCHANGE) {
             StoreSettingValue(settings_, id, static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0)));
+            if (settings_.cropEnabled && videoOpen_) ApplyAspectPreset(settings_);
+            RefreshCropReadout();
+            RepaintCanvas();
+        }
+        return;
+    case kIdResetCrop:
+        if (videoOpen_) {
+            ApplyAspectPreset(settings_);
             RefreshCropReadout();
             RepaintCanvas();
         }
@@ -835,6 +847,7 @@ void EditorWindow::OnOpened(std::unique_ptr<OpenResult> result) {
     playPosition_ = 0;
     canvas_.DropFrame();
     DeriveGeometry(settings_, info.width, info.height);
+    if (settings_.cropEnabled) ApplyAspectPreset(settings_);
     hasSound_ = result->hasSound;
     timeline_.SetDuration(duration_);
     timeline_.SetSelection(0, duration_);
@@ -1009,6 +1022,15 @@ LRESULT EditorWindow::HandleMain(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_APP_TIMELINE_CHANGED: OnTimelineChanged(static_cast<int>(wParam)); return 0;
+    case WM_APP_CANVAS_CHANGED:
+        if (wParam == 0) RefreshCropReadout();
+        if (wParam == 2) {
+            filling_ = true;
+            SetNumberField(kIdCaptionFontSize, settings_.captionFontSize);
+            SetNumberField(kIdCaptionAngle, *SettingValue(settings_, kIdCaptionAngle));
+            filling_ = false;
+        }
+        return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_APP_OPENED: OnOpened(TakeOwned<OpenResult>(lParam)); return 0;

@@ -15,6 +15,7 @@
 
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
+#include "video-editor/kp_messages.h"
 #include "video-editor/window/control_ids.h"
 #include "video-editor/window/editor_window.h"
 
@@ -219,4 +220,64 @@ TEST_F(EditorVideoTest, ADropOpensTheFirstVideoAmongTheFiles) {
     PumpFor(300);
     EXPECT_FALSE(window_->Opening());
     EXPECT_EQ(WindowText(C(kIdInputPath)), dir_ / L"clip.mkv");
+}
+
+TEST_F(EditorVideoTest, TheCropFormatSetsTheFrameAndTheReadoutShowsIt) {
+    Open(L"kp-halves.mp4");  // 96 x 64
+    EXPECT_EQ(WindowText(C(kIdCropReadout)), L"—");
+    SendMessageW(C(kIdAspect), CB_SETCURSEL, 5, 0);  // 1:1
+    SendMessageW(GetParent(C(kIdAspect)), WM_COMMAND, MAKEWPARAM(kIdAspect, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(C(kIdAspect)));
+    EXPECT_EQ(WindowText(C(kIdCropReadout)), L"—");  // crop is off
+    Press(kIdCropEnabled);
+    EXPECT_EQ(WindowText(C(kIdCropReadout)), L"X=0  Y=0  W=96  H=64");  // the whole frame from opening
+    Press(kIdResetCrop);
+    EXPECT_EQ(WindowText(C(kIdCropReadout)), L"X=16  Y=0  W=64  H=64");
+    SendMessageW(C(kIdAspect), CB_SETCURSEL, 0, 0);  // free: at once while crop is on
+    SendMessageW(GetParent(C(kIdAspect)), WM_COMMAND, MAKEWPARAM(kIdAspect, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(C(kIdAspect)));
+    EXPECT_EQ(WindowText(C(kIdCropReadout)), L"X=0  Y=0  W=96  H=64");
+    // A canvas change of the crop rewrites the read-out; one of the caption its two fields.
+    SendMessageW(window_->hwnd(), WM_APP_CANVAS_CHANGED, 2, 0);
+    EXPECT_EQ(WindowText(C(kIdCaptionFontSize)), L"48");
+    EXPECT_EQ(WindowText(C(kIdCaptionAngle)), L"0");
+}
+
+TEST_F(EditorVideoTest, PlaybackRunsThroughTheKeptPiecesAndStopsAfterTheLast) {
+    Open(L"kp-halves.mp4");  // 3 s; the first frame is at 0.3 s
+    TimelineView& t = window_->Timeline();
+    t.SetSelection(1.0, 2.0);
+    Press(kIdCutSelection);
+    ASSERT_EQ(window_->Pieces().size(), 2u);
+    Press(kIdPlay);
+    EXPECT_TRUE(window_->Playing());
+    EXPECT_EQ(WindowText(C(kIdPlay)), L"Стоп");
+    bool sawSecondPiece = false;
+    double last = 0;
+    const bool ended = PumpUntil(
+        [&] {
+            const double c = t.Cursor();
+            EXPECT_FALSE(c > 1.0 + 1e-9 && c < 2.0 - 1e-9) << "the cursor entered the removed range at " << c;
+            EXPECT_GE(c, last - 1e-9) << "the cursor went back";
+            last = c;
+            if (c >= 2.0) sawSecondPiece = true;
+            return !window_->Playing();
+        },
+        30000);
+    EXPECT_TRUE(ended) << "playback did not end after the last piece";
+    EXPECT_TRUE(sawSecondPiece);
+    EXPECT_EQ(WindowText(C(kIdPlay)), L"Воспроизвести");
+    // A click at the timeline's end puts the position past the last piece: playing again begins at
+    // the first piece's start.
+    RECT rc;
+    GetClientRect(t.hwnd(), &rc);
+    const LPARAM end = MAKELPARAM(rc.right - 14, 29);
+    SendMessageW(t.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, end);
+    SendMessageW(t.hwnd(), WM_LBUTTONUP, 0, end);
+    EXPECT_NEAR(t.Cursor(), 3.0, 0.01);
+    Press(kIdPlay);
+    EXPECT_TRUE(window_->Playing());
+    EXPECT_LT(t.Cursor(), 0.05);
+    Press(kIdPlay);
+    EXPECT_FALSE(window_->Playing());
 }
