@@ -111,6 +111,9 @@ TEST_F(FrameWorkerTest, OpensClipsAndDeliversFrames) {
          {{10, 5, RGB(240, 240, 240)}, {10, 40, RGB(32, 64, 208)}, {80, 40, RGB(32, 192, 64)}}},
         {L"kp-halves.mp4", ReaderChoice::FfmpegOnly, 96, 64, 3, false, true, 1.5,
          {{10, 5, RGB(240, 240, 240)}, {10, 40, RGB(32, 64, 208)}, {80, 40, RGB(32, 192, 64)}}},
+        // Before 1 s the band is not there yet.
+        {L"kp-halves.mp4", ReaderChoice::FfmpegOnly, 96, 64, 3, false, true, 0.5,
+         {{10, 5, RGB(32, 64, 208)}, {80, 5, RGB(32, 192, 64)}}},
         // Tagged to be turned: ffmpeg turns it, so width and height swap.
         {L"kp-rotated.mp4", ReaderChoice::Best, 48, 64, 2, true, true, 0.5, {{2, 2, red}, {44, 60, red}}},
         {L"kp-odd.mp4", ReaderChoice::Best, 65, 49, 1, false, false, 0.5, {{0, 0, red}, {64, 48, red}}},
