@@ -171,6 +171,23 @@ TEST_F(FrameWorkerTest, FileThatIsNoVideoFails) {
     EXPECT_TRUE(opened->succeeded);
 }
 
+TEST_F(FrameWorkerTest, OpensAFileWhosePathHasSpacesAndCyrillic) {
+    TempFolder folder;
+    const std::wstring name = L"Моё видео (копия).mp4";
+    ASSERT_TRUE(CopyFixture(L"kp-solid.mp4", folder.path(), name));
+    const size_t before = arrived_.opened.size();
+    worker_->Open(folder / name);
+    ASSERT_TRUE(PumpUntil([&] { return arrived_.opened.size() > before; }, kPatience));
+    const OpenResult& opened = *arrived_.opened.back();
+    EXPECT_EQ(opened.path, folder / name);
+    ASSERT_TRUE(opened.succeeded);
+    EXPECT_EQ(opened.info.width, 64);
+    EXPECT_TRUE(opened.hasSound);
+    const VideoFrame* frame = FrameAt(1.0);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(ColourNear(Pixel(*frame, 30, 20), RGB(200, 40, 40)));
+}
+
 TEST_F(FrameWorkerTest, FramesOfThePreviousFileAreStale) {
     const OpenResult* first = OpenAndWait(L"kp-halves.mp4", ReaderChoice::FfmpegOnly);
     ASSERT_TRUE(first && first->succeeded);
