@@ -131,6 +131,7 @@ LRESULT TimelineView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_LBUTTONDOWN: {
+        if (duration_ <= 0) return 0;
         drag_ = TimelineHit(XDip(lParam), selStart_, selEnd_, duration_, WidthDip());
         if (drag_ == TimelineDrag::Cursor) {
             cursor_ = TimeAtMouse(lParam);
@@ -223,7 +224,8 @@ void TimelineView::Paint() {
         textFormat_->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
         textFormat_->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
         brush->SetColor(Rgb(140, 140, 140));
-        
+        rt->DrawText(text.c_str(), UINT32(text.size()), textFormat_.Get(), D2D1::RectF(0, 0, wd, float(kHeightDip)),
+                     brush);
     } else {
         const float m = float(kTimelineMargin);
         brush->SetColor(Rgb(70, 70, 75));

@@ -111,6 +111,9 @@ TEST_F(FrameWorkerTest, OpensClipsAndDeliversFrames) {
          {{10, 5, RGB(240, 240, 240)}, {10, 40, RGB(32, 64, 208)}, {80, 40, RGB(32, 192, 64)}}},
         {L"kp-halves.mp4", ReaderChoice::FfmpegOnly, 96, 64, 3, false, true, 1.5,
          {{10, 5, RGB(240, 240, 240)}, {10, 40, RGB(32, 64, 208)}, {80, 40, RGB(32, 192, 64)}}},
+        // Before 1 s the band is not there yet.
+        {L"kp-halves.mp4", ReaderChoice::FfmpegOnly, 96, 64, 3, false, true, 0.5,
+         {{10, 5, RGB(32, 64, 208)}, {80, 5, RGB(32, 192, 64)}}},
         // Tagged to be turned: ffmpeg turns it, so width and height swap.
         {L"kp-rotated.mp4", ReaderChoice::Best, 48, 64, 2, true, true, 0.5, {{2, 2, red}, {44, 60, red}}},
         {L"kp-odd.mp4", ReaderChoice::Best, 65, 49, 1, false, false, 0.5, {{0, 0, red}, {64, 48, red}}},
@@ -166,6 +169,23 @@ TEST_F(FrameWorkerTest, FileThatIsNoVideoFails) {
     const OpenResult* opened = OpenAndWait(L"kp-solid.mp4");
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->succeeded);
+}
+
+TEST_F(FrameWorkerTest, OpensAFileWhosePathHasSpacesAndCyrillic) {
+    TempFolder folder;
+    const std::wstring name = L"Моё видео (копия).mp4";
+    ASSERT_TRUE(CopyFixture(L"kp-solid.mp4", folder.path(), name));
+    const size_t before = arrived_.opened.size();
+    worker_->Open(folder / name);
+    ASSERT_TRUE(PumpUntil([&] { return arrived_.opened.size() > before; }, kPatience));
+    const OpenResult& opened = *arrived_.opened.back();
+    EXPECT_EQ(opened.path, folder / name);
+    ASSERT_TRUE(opened.succeeded);
+    EXPECT_EQ(opened.info.width, 64);
+    EXPECT_TRUE(opened.hasSound);
+    const VideoFrame* frame = FrameAt(1.0);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(ColourNear(Pixel(*frame, 30, 20), RGB(200, 40, 40)));
 }
 
 TEST_F(FrameWorkerTest, FramesOfThePreviousFileAreStale) {

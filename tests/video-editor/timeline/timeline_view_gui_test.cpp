@@ -140,7 +140,8 @@ TEST_F(TimelineViewTest, WithoutVideoShowsTheNoVideoText) {
     Press(MAKELPARAM(300, 29));
     Move(MAKELPARAM(320, 29));
     Release(MAKELPARAM(320, 29));
-    EXPECT_TRUE(parent_.reports.empty());
+    EXPECT_TRUE(parent_.reports.empty()) << "first report " << parent_.reports[0].what << " at "
+                                         << parent_.reports[0].time << ", duration " << view_.Duration();
 }
 
 TEST_F(TimelineViewTest, DraggingTheStartMarkerStopsShortOfTheEnd) {
