@@ -106,6 +106,56 @@ TEST(KliporaStartup, WithoutFfmpegItSaysSoAndEndsWithCodeOne) {
     EXPECT_EQ(klipora.Wait(20000), 1);
 }
 
+// The text of a control of another process (GetWindowText does not ask it).
+std::wstring ControlText(HWND control) {
+    wchar_t text[1024] = L"";
+    SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return text;
+}
+
+// A child of the window with the control number, wherever it sits.
+HWND ChildWithId(HWND parent, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND c, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (GetDlgCtrlID(c) == s->id) {
+                s->found = c;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST(KliporaStartup, AVideoArgumentIsOpenedAndItsFrameReachesTheScreenWithoutInput) {
+    TempFolder appData;
+    ScopedVariable appdata(L"APPDATA", appData.path());
+    TempFolder folder;
+    ASSERT_TRUE(CopyFixture(L"kp-solid.mp4", folder.path(), L"клип.mp4"));
+    ChildProgram klipora(ProgramPath(L"ZAV-Klipora.exe"), L"\"" + (folder / L"клип.mp4") + L"\"");
+    ASSERT_TRUE(klipora.Started());
+    HWND main = klipora.FindWindowOfClass(L"KPMainWindow", 30000);
+    ASSERT_TRUE(main) << "the main window did not appear";
+    HWND input = ChildWithId(main, 1100);
+    HWND canvas = ChildWithId(main, 1107);
+    ASSERT_TRUE(input && canvas);
+    EXPECT_TRUE(PumpUntil([&] { return ControlText(input) == folder / L"клип.mp4"; }, 60000));
+    // Nobody touches the window: the frame, RGB(200, 40, 40), must still reach the screen.
+    RECT rc;
+    GetClientRect(canvas, &rc);
+    EXPECT_TRUE(PumpUntil([&] { return ColourNear(ScreenPixel(canvas, rc.right / 2, rc.bottom / 2), RGB(200, 40, 40), 16); },
+                          30000))
+        << "the canvas still shows something else";
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(klipora.Wait(20000), 0);
+}
+
 TEST(KliporaStartup, AFolderArgumentOpensTheEditorEmptyAndClosingSavesTheSettings) {
     TempFolder appData;
     ScopedVariable appdata(L"APPDATA", appData.path());
@@ -115,19 +165,10 @@ TEST(KliporaStartup, AFolderArgumentOpensTheEditorEmptyAndClosingSavesTheSetting
     HWND main = klipora.FindWindowOfClass(L"KPMainWindow", 30000);
     ASSERT_TRUE(main) << "the main window did not appear";
     EXPECT_EQ(WindowText(main), L"ZAV Klipora");
-    HWND input = nullptr;
-    EnumChildWindows(
-        main,
-        [](HWND c, LPARAM p) -> BOOL {
-            if (GetDlgCtrlID(c) == 1100) {
-                *reinterpret_cast<HWND*>(p) = c;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&input));
+    HWND input = ChildWithId(main, 1100);
     ASSERT_TRUE(input);
-    EXPECT_EQ(WindowText(input), L"");
+    EXPECT_EQ(ControlText(input), L"");
+    EXPECT_FALSE(ControlText(ChildWithId(main, 1045)).empty()) << "reads no control text of the editor";
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(klipora.Wait(20000), 0);
     const std::wstring settings = appData.path() + L"\\ZAV Klipora\\settings.json";

@@ -6,6 +6,15 @@ namespace {
 constexpr const wchar_t* kClassName = L"KPCanvas";
 constexpr const wchar_t* kPlaceholder = L"Откройте файл MOV или TS\nили перетащите видео сюда";
 constexpr HRESULT kRecreateTarget = static_cast<HRESULT>(0x8899000C);
+// A render target on a child window may drop the frames it presents first, and the frame
+// presented last before the window thread falls idle may stay off the screen until the thread
+// handles its next message (the test runtime does both; the canvas would stay on an old
+// picture). So the first frames of a target, and the first paint of every new video frame, are
+// presented once more a moment later; frames arriving faster than that only move the timer on.
+// Where nothing is dropped this costs a redraw of the same picture.
+constexpr UINT_PTR kPresentAgainTimer = 0x4B50;
+constexpr unsigned kSettleFrames = 6;
+constexpr UINT kSettleDelayMs = 120;
 }  // namespace
 
 ViewFit FitFrame(int w, int h, int cw, int ch) {
@@ -50,6 +59,7 @@ void PreviewCanvas::SetFrame(int width, int height, std::vector<std::uint8_t> bg
     pixels_ = std::move(bgra);
     ++received_;
     bitmapStale_ = true;
+    presentAgain_ = true;
     if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -64,6 +74,7 @@ void PreviewCanvas::DropFrame() {
 void PreviewCanvas::ReleaseTarget() {
     bitmap_.Reset();
     target_.Reset();
+    framesOnTarget_ = 0;
     bitmapStale_ = true;
 }
 
@@ -75,7 +86,8 @@ void PreviewCanvas::Paint() {
         const auto props = D2D1::RenderTargetProperties(
             D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE),
             96.f, 96.f);
-        if (FAILED(d2d_->CreateHwndRenderTarget(props, D2D1::HwndRenderTargetProperties(hwnd_, size), &target_)))
+        if (FAILED(d2d_->CreateHwndRenderTarget(
+                props, D2D1::HwndRenderTargetProperties(hwnd_, size, D2D1_PRESENT_OPTIONS_IMMEDIATELY), &target_)))
             return;
         target_->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
         bitmapStale_ = true;
@@ -114,9 +126,13 @@ void PreviewCanvas::Paint() {
                               D2D1::RectF(0, 0, static_cast<float>(rc.right), static_cast<float>(rc.bottom)),
                               brush.Get());
     }
-    if (target_->EndDraw() == kRecreateTarget) {
+    const HRESULT drawn = target_->EndDraw();
+    if (drawn == kRecreateTarget) {
         ReleaseTarget();
         InvalidateRect(hwnd_, nullptr, FALSE);
+    } else if (SUCCEEDED(drawn) && (framesOnTarget_++ < kSettleFrames || presentAgain_)) {
+        presentAgain_ = false;
+        SetTimer(hwnd_, kPresentAgainTimer, kSettleDelayMs, nullptr);
     }
 }
 
@@ -138,6 +154,13 @@ LRESULT CALLBACK PreviewCanvas::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         return 0;
     }
     case WM_SIZE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_TIMER:
+        if (wParam == kPresentAgainTimer) {
+            KillTimer(hwnd, kPresentAgainTimer);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        break;
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT) {
             SetCursor(LoadCursorW(nullptr, IDC_ARROW));

@@ -42,6 +42,8 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::uint64_t received_ = 0;
+    unsigned framesOnTarget_ = 0;
+    bool presentAgain_ = false;
 };
 
 // The fit of a w x h frame into a W x H client area: scale and offsets (enlarged or reduced,

@@ -281,3 +281,8 @@ TEST_F(EditorVideoTest, PlaybackRunsThroughTheKeptPiecesAndStopsAfterTheLast) {
     Press(kIdPlay);
     EXPECT_FALSE(window_->Playing());
 }
+
+TEST_F(EditorVideoTest, TheDefaultReaderChoiceAlsoShowsTheFirstFrame) {
+    Open(L"kp-halves.mp4", ReaderChoice::Best);
+    EXPECT_GT(window_->Canvas().FramesReceived(), 0u);
+}
