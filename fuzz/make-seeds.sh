@@ -6,7 +6,7 @@ set -euo pipefail
 fixtures=${1:?fixture folder}
 out=${2:?seed folder}
 rm -rf "$out"
-mkdir -p "$out"/{exif_reader_fuzz,jpeg_header_fuzz,gif_canvas_fuzz,thumb_record_fuzz,probe_parser_fuzz}
+mkdir -p "$out"/{exif_reader_fuzz,jpeg_header_fuzz,gif_canvas_fuzz,thumb_record_fuzz,probe_parser_fuzz,settings_json_fuzz,progress_line_fuzz}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -78,4 +78,29 @@ printf '%s\n' "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'r.mp4':" \
   "    Metadata:" "      rotate          : 90" "    Side data:" "      displaymatrix: rotation of -90.00 degrees" \
   "    Stream #0:1(und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s" \
   > "$out/probe_parser_fuzz/rotated-4.1.txt"
+
+# settings.json texts: the file the defaults make, escapes and surrogates, the number forms the
+# reader takes beyond JSON, and refusals (nesting, a comma before the brace).
+python3 - "$out/settings_json_fuzz" <<'PY'
+import os, sys
+seeds = {
+    "defaults.json": '{\n  "crop_enabled": false,\n  "aspect": "\u0421\u0432\u043e\u0431\u043e\u0434\u043d\u043e",\n  "border_color": "#ffffff",\n  "border_thickness": 5,\n  "text_angle": 0,\n  "text_bg_enabled": true,\n  "logo_path": ""\n}',
+    "escapes.json": '{"t": "a\\tb\\n\\"q\\"\\\\ \\/ \\u0001 \\u00e9 \\ud83d\\ude00 \\ud800x \\udc00"}',
+    "numbers.json": '{"a": +5, "b": .5, "c": 0x1F, "d": 0x1.8p1, "e": -Infinity, "f": nan(x), "g": 1e999, "h": 12.5e-2, "i": 0x}',
+    "literals.json": '\ufeff {"t": true, "f": false, "n": null, "t": 1} trailing',
+    "nested.json": '{"a": 1, "b": {"c": [1, 2]}}',
+    "comma.json": '{"a": 1,}',
+}
+for name, text in seeds.items():
+    open(os.path.join(sys.argv[1], name), "wb").write(text.encode("utf-8"))
+PY
+
+# ffmpeg's progress and log output: the first byte picks the chunking and the expected duration.
+python3 - "$out/progress_line_fuzz" <<'PY'
+import os, sys
+progress = b"frame=10\nfps=0.0\nout_time_us=1500000\nout_time_ms=1500000\nout_time=00:00:01.500000\nprogress=continue\nout_time_us=N/A\nprogress=end\n"
+log = b"Input #0, lavfi, from 'testsrc':\r\n  Duration: N/A\r\n\r\nframe=   10 fps=0.0 q=0.0 size=0kB\rframe=   20 fps=0.0\r\n" + b"x" * 5000 + b"\n"
+for first, name, body in ((4, "progress", progress), (5, "progress-60", progress), (9, "log", log), (0, "negative", b"out_time_us=-5\nout_time_ms=99999999999999999999\n")):
+    open(os.path.join(sys.argv[1], name + ".txt"), "wb").write(bytes([first]) + body)
+PY
 echo "seeds ready in $out"

@@ -9,7 +9,7 @@
 # replayed at the start of every run; fuzz/TARGET.dict, when present, lists the format's markers.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(exif_reader_fuzz jpeg_header_fuzz gif_canvas_fuzz thumb_record_fuzz probe_parser_fuzz)
+targets=(exif_reader_fuzz jpeg_header_fuzz gif_canvas_fuzz thumb_record_fuzz probe_parser_fuzz settings_json_fuzz progress_line_fuzz)
 
 case "${1:-}" in
 targets)
