@@ -158,3 +158,46 @@ TEST_F(EditorExportTest, ClosingDuringARunStopsFfmpegAndRemovesItsFiles) {
     // The settings were saved on the way out.
     EXPECT_NE(GetFileAttributesW((appData_ / L"ZAV Klipora\\settings.json").c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+TEST_F(EditorExportTest, AVideoOfUnknownDurationStillExportsWhole) {
+    Open(L"kp-raw.h264");
+    ASSERT_EQ(window_->Pieces().size(), 1u);
+    EXPECT_EQ(window_->Pieces()[0], (Piece{0, 0}));
+    MessageBoxProbe probe(IDOK, 120000);
+    Press(kIdConvert);
+    EXPECT_TRUE(PumpUntil([&] { return !window_->Converting() && IsWindowEnabled(C(kIdConvert)); }, 120000));
+    const MessageBoxSeen seen = probe.Seen();
+    EXPECT_EQ(seen.caption, L"Готово");
+    const std::wstring output = dir_ / L"kp-raw_edit.mp4";
+    EXPECT_EQ(StatusBarText(window_->StatusBar(), 0), L"Готово: " + output);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_GT(data.nFileSizeLow, 1000u);
+}
+
+TEST_F(EditorExportTest, OverlaysThatCannotBeDrawnYetStopTheExportWithTheirMessage) {
+    Open(L"kp-solid.mp4");
+    struct Case {
+        int check;
+        const wchar_t* message;
+    } cases[] = {{kIdCaptionEnabled, L"Не удалось отрисовать подпись."},
+                 {kIdWatermarkEnabled, L"Не удалось отрисовать водяной знак."}};
+    for (const Case& c : cases) {
+        Press(c.check);
+        MessageBoxProbe probe(IDOK);
+        Press(kIdConvert);
+        const MessageBoxSeen seen = probe.Seen();
+        EXPECT_EQ(seen.caption, L"Ошибка");
+        EXPECT_EQ(seen.text, c.message);
+        EXPECT_FALSE(window_->Converting());
+        EXPECT_TRUE(window_->Job().tempFiles.empty());
+        Press(c.check);
+    }
+    // A logo switched on without a picture is refused before anything is built.
+    Press(kIdLogoEnabled);
+    MessageBoxProbe probe(IDOK);
+    Press(kIdConvert);
+    const MessageBoxSeen seen = probe.Seen();
+    EXPECT_EQ(seen.caption, L"Нет логотипа");
+    EXPECT_EQ(seen.text, L"Выберите файл логотипа или отключите его.");
+}
