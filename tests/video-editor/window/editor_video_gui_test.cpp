@@ -18,56 +18,13 @@
 #include "video-editor/kp_messages.h"
 #include "video-editor/window/control_ids.h"
 #include "video-editor/window/editor_window.h"
+#include "tests/video-editor/window/editor_window_fixture.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-class EditorVideoTest : public testing::Test {
-protected:
-    void SetUp() override {
-        SetEnvironmentVariableW(L"APPDATA", appData_.path().c_str());
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        INITCOMMONCONTROLSEX icc{sizeof(icc), 0x40FF};
-        InitCommonControlsEx(&icc);
-        ASSERT_TRUE(SUCCEEDED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d_.GetAddressOf())));
-        ASSERT_TRUE(SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                                  reinterpret_cast<IUnknown**>(dwrite_.GetAddressOf()))));
-        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                               IID_PPV_ARGS(&wic_))));
-        window_ = std::make_unique<EditorWindow>(GetModuleHandleW(nullptr),
-                                                 GraphicsFactories{d2d_.Get(), dwrite_.Get(), wic_.Get()});
-        ASSERT_TRUE(window_->Create(SW_SHOWNORMAL));
-        PumpFor(100);
-    }
-    void TearDown() override {
-        window_.reset();
-        wic_.Reset();
-        dwrite_.Reset();
-        d2d_.Reset();
-        CoUninitialize();
-    }
-    HWND C(int id) { return window_->Control(id); }
-    // Opens a copy of the fixture in the temporary folder and waits for its first frame.
-    std::wstring Open(const std::wstring& fixture, ReaderChoice choice = ReaderChoice::FfmpegOnly) {
-        EXPECT_TRUE(CopyFixture(fixture, dir_.path()));
-        const std::wstring path = dir_ / fixture;
-        window_->SetReaderChoice(choice);
-        const auto before = window_->Canvas().FramesReceived();
-        window_->OpenVideo(path);
-        EXPECT_TRUE(PumpUntil([&] { return !window_->Opening(); }, 60000)) << "the open did not finish";
-        EXPECT_TRUE(PumpUntil([&] { return window_->Canvas().FramesReceived() > before; }, 60000)) << "no frame";
-        return path;
-    }
-    void Press(int id) { SendMessageW(C(id), BM_CLICK, 0, 0); }
-
-    TempFolder appData_;
-    TempFolder dir_;
-    ComPtr<ID2D1Factory> d2d_;
-    ComPtr<IDWriteFactory> dwrite_;
-    ComPtr<IWICImagingFactory> wic_;
-    std::unique_ptr<EditorWindow> window_;
-};
+class EditorVideoTest : public EditorWindowFixture {};
 
 // A drop of these files as the shell sends it.
 HGLOBAL MakeDrop(const std::vector<std::wstring>& files) {

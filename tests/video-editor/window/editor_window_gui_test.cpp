@@ -13,6 +13,7 @@
 
 #include "video-editor/window/control_ids.h"
 #include "video-editor/window/editor_window.h"
+#include "tests/video-editor/window/editor_window_fixture.h"
 #include "video-editor/window/section_table.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
@@ -27,37 +28,13 @@ std::wstring ClassOf(HWND hwnd) {
     return name;
 }
 
-class EditorWindowTest : public testing::Test {
+class EditorWindowTest : public EditorWindowFixture {
 protected:
-    void SetUp() override {
-        // settings.json of this test only.
-        SetEnvironmentVariableW(L"APPDATA", appData_.path().c_str());
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        INITCOMMONCONTROLSEX icc{sizeof(icc), 0x40FF};
-        InitCommonControlsEx(&icc);
-        ASSERT_TRUE(SUCCEEDED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d_.GetAddressOf())));
-        ASSERT_TRUE(SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                                  reinterpret_cast<IUnknown**>(dwrite_.GetAddressOf()))));
-        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                               IID_PPV_ARGS(&wic_))));
-        window_ = std::make_unique<EditorWindow>(GetModuleHandleW(nullptr),
-                                                 GraphicsFactories{d2d_.Get(), dwrite_.Get(), wic_.Get()});
-        ASSERT_TRUE(window_->Create(SW_SHOWNORMAL));
-        PumpFor(200);
-    }
-    void TearDown() override {
-        window_.reset();
-        wic_.Reset();
-        dwrite_.Reset();
-        d2d_.Reset();
-        CoUninitialize();
-    }
-    HWND C(int id) { return window_->Control(id); }
     void Type(int id, const wchar_t* text) { SetWindowTextW(C(id), text); }  // EN_CHANGE as when typing
     void Leave(int id) {
         SendMessageW(GetParent(C(id)), WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(C(id)));
     }
-    void Click(int id) { SendMessageW(C(id), BM_CLICK, 0, 0); }
+    void Click(int id) { Press(id); }
     // Scrolls the sections until the control lies wholly inside the visible part, then paints it.
     void ScrollIntoView(HWND control) {
         HWND panel = C(kIdSectionsPanel);
@@ -80,11 +57,6 @@ protected:
         return false;
     }
 
-    TempFolder appData_;
-    ComPtr<ID2D1Factory> d2d_;
-    ComPtr<IDWriteFactory> dwrite_;
-    ComPtr<IWICImagingFactory> wic_;
-    std::unique_ptr<EditorWindow> window_;
 };
 
 }  // namespace
