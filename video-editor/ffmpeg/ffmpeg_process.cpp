@@ -161,16 +161,34 @@ bool StartFfmpegProcess(const std::vector<std::wstring>& arguments, FfmpegProces
     nul.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul ? nul.get() : nullptr;
-    startup.hStdOutput = outWrite.get();
-    startup.hStdError = errWrite.get();
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nul ? nul.get() : nullptr;
+    startup.StartupInfo.hStdOutput = outWrite.get();
+    startup.StartupInfo.hStdError = errWrite.get();
+
+    // Only these handles are inherited, not every inheritable handle of this process (its own
+    // standard handles, handles other code made inheritable), so that nothing else is held open
+    // by a long run. Without an attribute list the lock above still keeps runs apart.
+    HANDLE inherited[3] = {outWrite.get(), errWrite.get(), nul.get()};
+    const SIZE_T inheritedCount = nul ? 3 : 2;
+    SIZE_T listBytes = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listBytes);
+    std::vector<char> listBuffer(listBytes ? listBytes : 1);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+    bool haveList = listBytes && InitializeProcThreadAttributeList(list, 1, 0, &listBytes);
+    const bool listMade = haveList;
+    haveList = haveList && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                     inheritedCount * sizeof(HANDLE), nullptr, nullptr);
+    if (haveList) startup.lpAttributeList = list;
+
     PROCESS_INFORMATION info{};
-    const BOOL ok = CreateProcessW(arguments[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    const DWORD flags = CREATE_NO_WINDOW | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const BOOL ok = CreateProcessW(arguments[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                   nullptr, &startup.StartupInfo, &info);
     const DWORD error = GetLastError();
+    if (listMade) DeleteProcThreadAttributeList(list);
     // The child's ends and NUL are closed in any case, still under the lock.
     outWrite.reset();
     errWrite.reset();

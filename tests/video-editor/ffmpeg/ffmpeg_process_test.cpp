@@ -309,6 +309,34 @@ TEST(StartFfmpegProcess, PipesOfConcurrentRunsAreNotShared) {
     }
 }
 
+// A run holds only its own pipe ends and NUL: an inheritable handle of this process (here the
+// write end of an unrelated pipe) is not held open by a long run.
+TEST(StartFfmpegProcess, RunsInheritOnlyTheirOwnHandles) {
+    const std::wstring ffmpeg = FindFfmpeg();
+    ASSERT_FALSE(ffmpeg.empty());
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    ScopedHandle read, write;
+    ASSERT_TRUE(CreatePipe(read.put(), write.put(), &inherit, 0));
+    FfmpegProcess run;
+    ASSERT_TRUE(StartFfmpegProcess({ffmpeg, L"-hide_banner", L"-nostats", L"-re", L"-f", L"lavfi", L"-i",
+                                    L"color=c=black:s=16x16:r=5:d=120", L"-f", L"null", L"-"},
+                                   run));
+    write.reset();
+    ScopedHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread reader([&] {
+        char byte;
+        DWORD got = 0;
+        while (ReadFile(read.get(), &byte, 1, &got, nullptr) && got > 0) {
+        }
+        SetEvent(ended.get());
+    });
+    const DWORD waited = WaitForSingleObject(ended.get(), 30000);
+    TerminateProcess(run.process.get(), 1);
+    WaitForSingleObject(run.process.get(), 30000);
+    reader.join();
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the running ffmpeg holds a handle it was not given";
+}
+
 TEST(RunFfmpegToCompletion, ProbeCollectsStandardErrorWithCaps) {
     const std::wstring ffmpeg = FindFfmpeg();
     ASSERT_FALSE(ffmpeg.empty());
