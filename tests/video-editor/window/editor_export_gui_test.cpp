@@ -16,7 +16,7 @@
 #include "tests/support/window_driver.h"
 #include "video-editor/window/control_ids.h"
 #include "video-editor/window/editor_window.h"
-#include "tests/video-editor/window/editor_window_fixture.h"
+#include "tests/support/video-editor/editor_window_fixture.h"
 
 using Microsoft::WRL::ComPtr;
 

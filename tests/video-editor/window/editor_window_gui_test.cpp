@@ -13,7 +13,7 @@
 
 #include "video-editor/window/control_ids.h"
 #include "video-editor/window/editor_window.h"
-#include "tests/video-editor/window/editor_window_fixture.h"
+#include "tests/support/video-editor/editor_window_fixture.h"
 #include "video-editor/window/section_table.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
