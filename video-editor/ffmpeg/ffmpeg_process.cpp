@@ -1,5 +1,7 @@
 #include "video-editor/ffmpeg/ffmpeg_process.h"
 
+#include "common/runtime_kind.h"
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,12 @@ std::wstring g_location;  // empty until a search succeeds
 // this process no other child may be created, or it would inherit them and keep the pipe open
 // after this run's child has ended (its reader would then never see the end of the stream).
 std::mutex g_startMutex;
+
+// No console window for ffmpeg. The test runtime gives a console child a helper process of its
+// own that can outlive a terminated ffmpeg while holding its ends of our pipes, so that the
+// readers of a cancelled run would wait for ever: there ffmpeg gets no console at all (its
+// standard handles are the pipes and NUL anyway).
+DWORD ChildConsoleFlag() { return RunningUnderCompatibilityRuntime() ? DETACHED_PROCESS : CREATE_NO_WINDOW; }
 
 bool IsExistingFile(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -184,7 +192,7 @@ bool StartFfmpegProcess(const std::vector<std::wstring>& arguments, FfmpegProces
     if (haveList) startup.lpAttributeList = list;
 
     PROCESS_INFORMATION info{};
-    const DWORD flags = CREATE_NO_WINDOW | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const DWORD flags = ChildConsoleFlag() | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
     const BOOL ok = CreateProcessW(arguments[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                    nullptr, &startup.StartupInfo, &info);
     const DWORD error = GetLastError();

@@ -156,6 +156,24 @@ TEST(FfmpegRunner, CancelEndsALongRunWithNonZeroCode) {
     EXPECT_FALSE(runner.IsRunning());
 }
 
+// Runs cancelled at every moment of their start still come to an end: no helper process keeps
+// their pipes open.
+TEST(FfmpegRunner, RunsCancelledRightAfterTheirStartEnd) {
+    TempFolder folder;
+    RecordingWindow window;
+    FfmpegRunner runner;
+    std::vector<std::wstring> arguments = ExportArguments(L"testsrc=size=32x32:rate=5:duration=600", folder / L"long.mp4");
+    arguments.insert(arguments.begin() + 6, L"-re");
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(runner.Start(arguments, window.get())) << round;
+        Sleep(round * 30);  // from at once to a moment into the run
+        runner.Cancel();
+        ASSERT_TRUE(PumpUntil([&] { return window.received().done > round; }, 20000))
+            << "round " << round << ": the cancelled run never ended";
+        runner.Join();
+    }
+}
+
 TEST(FfmpegRunner, FailedStartPostsNothing) {
     TempFolder folder;
     RecordingWindow window;
