@@ -73,3 +73,16 @@ set_property(TEST browser_file_operations_gui_test APPEND PROPERTY ENVIRONMENT
              "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/check/browser_file_operations_gui_test/xdg")
 # The video editor's real exports: frame size, duration and sound read back with ffprobe.
 zav_add_linux_check(NAME export_probe_check AFTER real_export_test SCRIPT export_probe.sh)
+
+# A full disk during an export: a tiny tmpfs that editor_export_gui_test fills before it exports
+# onto it (tests/check/small-disk.sh; where no mount is allowed the case skips and says so).
+if(CMAKE_HOST_UNIX AND TEST editor_export_gui_test)
+  set(small_disk ${CMAKE_BINARY_DIR}/small-disk)
+  string(REPLACE "/" "\\" small_disk_windows "Z:${small_disk}")
+  add_test(NAME small_disk_mount COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check/small-disk.sh mount ${small_disk})
+  add_test(NAME small_disk_unmount COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check/small-disk.sh unmount ${small_disk})
+  set_tests_properties(small_disk_mount PROPERTIES FIXTURES_SETUP small_disk LABELS linux)
+  set_tests_properties(small_disk_unmount PROPERTIES FIXTURES_CLEANUP small_disk LABELS linux)
+  set_property(TEST editor_export_gui_test APPEND PROPERTY FIXTURES_REQUIRED small_disk)
+  set_property(TEST editor_export_gui_test APPEND PROPERTY ENVIRONMENT "ZAV_SMALL_DISK=${small_disk_windows}")
+endif()

@@ -10,6 +10,7 @@
 #include <wrl/client.h>
 
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "tests/support/test_paths.h"
@@ -157,4 +158,43 @@ TEST_F(EditorExportTest, OverlaysThatCannotBeDrawnYetStopTheExportWithTheirMessa
     const MessageBoxSeen seen = probe.Seen();
     EXPECT_EQ(seen.caption, L"Нет логотипа");
     EXPECT_EQ(seen.text, L"Выберите файл логотипа или отключите его.");
+}
+
+TEST_F(EditorExportTest, AFullDiskEndsTheRunWithTheErrorAndLeavesThePreviousFileAlone) {
+    wchar_t disk[MAX_PATH] = L"";
+    if (!GetEnvironmentVariableW(L"ZAV_SMALL_DISK", disk, MAX_PATH)) GTEST_SKIP() << "no small disk (ZAV_SMALL_DISK unset)";
+    const std::wstring folder = disk;
+    if (GetFileAttributesW((folder + L"\\unavailable").c_str()) != INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no small disk can be mounted on this machine (see " << testing::PrintToString(folder) << ")";
+    Open(L"kp-halves.mp4");
+    const std::wstring output = folder + L"\\full.mp4";
+    auto write = [](const std::wstring& path, size_t bytes) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return size_t(0);
+        std::vector<char> chunk(4096, 'x');
+        size_t done = 0;
+        DWORD written = 0;
+        while (done < bytes && WriteFile(file, chunk.data(), static_cast<DWORD>(std::min(chunk.size(), bytes - done)),
+                                         &written, nullptr) && written > 0)
+            done += written;
+        CloseHandle(file);
+        return done;
+    };
+    ASSERT_EQ(write(output, 3), 3u);
+    write(folder + L"\\filler", size_t(1) << 30);  // up to the last free byte
+    SetWindowTextW(C(kIdOutputPath), output.c_str());
+    MessageBoxProbe probe({IDYES, IDOK}, 120000);  // replace the existing file; then the error
+    Press(kIdConvert);
+    EXPECT_TRUE(PumpUntil([&] { return !window_->Converting() && IsWindowEnabled(C(kIdConvert)); }, 120000));
+    const std::vector<MessageBoxSeen> seen = probe.AllSeen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, L"ffmpeg завершился с ошибкой. Подробности в логе.");
+    EXPECT_EQ(StatusBarText(window_->StatusBar(), 0).substr(0, 11), L"Ошибка (код");
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeLow, 3u) << "the earlier file was touched";
+    EXPECT_EQ(GetFileAttributesW((folder + L"\\full.partial.mp4").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the partial output is left on the full disk";
+    DeleteFileW((folder + L"\\filler").c_str());
+    DeleteFileW(output.c_str());
 }
