@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Makes the video editor's benchmark clip once: FOLDER/clip1080.mp4, 1920 x 1080, 25 fps, H.264
+# (a key frame every 2 s, as cameras and phones write), AAC sound, SECONDS long (default 60).
+# A moving test pattern with noise, so that the encoder and the blur have real work.
+set -euo pipefail
+out=${1:?folder}; seconds=${2:-60}
+mkdir -p "$out"
+clip="$out/clip1080.mp4"
+if [ ! -f "$clip" ]; then
+  ffmpeg -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=$seconds" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$seconds" \
+    -vf "noise=alls=12:allf=t" -c:v libx264 -preset veryfast -crf 23 -g 50 -pix_fmt yuv420p \
+    -c:a aac -b:a 128k -movflags +faststart "$clip.tmp.mp4"
+  mv "$clip.tmp.mp4" "$clip"
+fi
+echo "$clip"
