@@ -17,6 +17,9 @@
 // Prints the open time of each reader, and the median and 95th percentile per frame.
 #include <windows.h>
 #include <mfapi.h>
+#include <mfidl.h>
+#include <mfreadwrite.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +62,33 @@ bool TimeReader(FrameReader& reader, const std::vector<double>& times, int width
         }
     }
     return all;
+}
+
+// Where the source reader stops on the file: its creation, or the RGB32 output the reader asks
+// for. Printed when MfReader refuses the file.
+void ExplainRefusal(const std::wstring& clip) {
+    Microsoft::WRL::ComPtr<IMFAttributes> attributes;
+    MFCreateAttributes(&attributes, 1);
+    attributes->SetUINT32(MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, 1);
+    Microsoft::WRL::ComPtr<IMFSourceReader> reader;
+    HRESULT hr = MFCreateSourceReaderFromURL(clip.c_str(), attributes.Get(), &reader);
+    if (FAILED(hr)) {
+        std::printf("    MFCreateSourceReaderFromURL: 0x%08lx\n", static_cast<unsigned long>(hr));
+        return;
+    }
+    const DWORD video = DWORD(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+    Microsoft::WRL::ComPtr<IMFMediaType> native;
+    hr = reader->GetNativeMediaType(video, 0, &native);
+    GUID subtype{};
+    if (SUCCEEDED(hr)) native->GetGUID(MF_MT_SUBTYPE, &subtype);
+    std::printf("    native video type: 0x%08lx, subtype %08lx\n", static_cast<unsigned long>(hr),
+                static_cast<unsigned long>(subtype.Data1));
+    Microsoft::WRL::ComPtr<IMFMediaType> wanted;
+    MFCreateMediaType(&wanted);
+    wanted->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+    wanted->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32);
+    hr = reader->SetCurrentMediaType(video, nullptr, wanted.Get());
+    std::printf("    SetCurrentMediaType(RGB32): 0x%08lx\n", static_cast<unsigned long>(hr));
 }
 
 }  // namespace
@@ -107,6 +137,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!opened) {
             std::printf("  MfReader: the source reader refused the file under this runtime (%.1f ms)%s\n", openMs,
                         SUCCEEDED(mf) ? "" : ", Media Foundation did not start");
+            if (SUCCEEDED(mf)) ExplainRefusal(clip);
         } else {
             std::printf("  MfReader open: %.1f ms (%dx%d, %.3f fps)\n", openMs, info.width, info.height, info.fps);
             if (!TimeReader(reader, times, info.width, info.height, mfMs))
@@ -115,15 +146,16 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::fflush(stdout);
 
-    // One ffmpeg run per frame.
+    // One ffmpeg run per frame, the same command line started bare, and the start of the process
+    // alone, taken in turn at every time so that the load of the machine falls on all three alike.
     std::printf("  FfReader open (ffmpeg describes the file): %.1f ms\n", ffOpenMs);
-    std::vector<double> ffMs;
-    if (!TimeReader(ff, times, ffInfo.width, ffInfo.height, ffMs)) std::printf("  FfReader: some frames were not read\n");
-
-    // The same command line, started bare.
-    std::vector<double> bareMs;
+    std::vector<double> ffMs, bareMs, versionMs;
     const unsigned long long need = static_cast<unsigned long long>(ffInfo.width) * static_cast<unsigned long long>(ffInfo.height) * 4;
+    const std::wstring version = JoinCommandLine({ffmpeg, L"-version"});
+    bool ffAll = true;
     for (double t : times) {
+        ffAll = TimeReader(ff, {t}, ffInfo.width, ffInfo.height, ffMs) && ffAll;
+
         wchar_t at[64];
         std::swprintf(at, 64, L"%.3f", t);
         const std::wstring line = JoinCommandLine({ffmpeg, L"-hide_banner", L"-loglevel", L"error", L"-ss", at, L"-i",
@@ -134,16 +166,12 @@ int wmain(int argc, wchar_t** argv) {
         const bool ran = RunBare(line, true, nullptr, &bytes);
         bareMs.push_back(NowMs() - start);
         if (!ran || bytes < need) std::printf("    bare ffmpeg at %.3f s: %llu bytes\n", t, bytes);
-    }
 
-    // The start of the process alone.
-    std::vector<double> versionMs;
-    const std::wstring version = JoinCommandLine({ffmpeg, L"-version"});
-    for (int i = 0; i < count; ++i) {
         start = NowMs();
         RunBare(version, false);
         versionMs.push_back(NowMs() - start);
     }
+    if (!ffAll) std::printf("  FfReader: some frames were not read\n");
 
     std::printf("\nper frame, %d random times:\n", count);
     if (!mfMs.empty()) PrintRow("MfReader::ReadFrame", mfMs);

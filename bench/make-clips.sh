@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the video editor's benchmark clip once: FOLDER/clip1080.mp4, 1920 x 1080, 25 fps, H.264
-# (a key frame every 2 s, as cameras and phones write), AAC sound, SECONDS long (default 60).
+# (a key frame every 2 s, as cameras and phones write; with the noise about 57 Mbit/s, a camera's
+# high-quality mode), AAC sound, SECONDS long (default 60; 430 MB, about 4 min to make).
 # A moving test pattern with noise, so that the encoder and the blur have real work.
 set -euo pipefail
 out=${1:?folder}; seconds=${2:-60}
