@@ -12,7 +12,7 @@
 // with opacity 80; sound on. The output goes beside the clip as clip1080_bench.mp4 and is deleted
 // after each run.
 //
-// Each round runs, one after the other:
+// Each round runs both, one after the other (direct first in odd rounds, the editor first in even):
 //   - direct: the argument list of a job built once before the rounds, as one command line
 //     started with CreateProcess, standard output and error to NUL;
 //   - editor: BuildFfmpegJob (the mask and logo pictures included), FfmpegRunner posting every
@@ -213,26 +213,32 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<double> directMs, editorMs, buildMs;
     bool failed = false;
     for (int round = 1; round <= rounds && !failed; ++round) {
-        DWORD code = 0;
-        double start = NowMs();
-        if (!RunBare(directLine, false, &code) || code != 0) {
-            std::printf("  direct run failed (exit %lu)\n", code);
-            failed = true;
-            break;
-        }
-        directMs.push_back(NowMs() - start);
-        DeleteFileW(fixed.partialPath.c_str());
-
-        double total = 0, build = 0;
+        // The order changes every round, so that a machine getting busier or calmer during the
+        // run does not favour one side.
+        double direct = 0, total = 0, build = 0;
         RunState state;
-        if (!RunThroughEditor(request, sink, total, build, state)) {
-            failed = true;
-            break;
+        for (int side = 0; side < 2 && !failed; ++side) {
+            if ((side == 0) == (round % 2 == 1)) {
+                DWORD code = 0;
+                const double start = NowMs();
+                if (!RunBare(directLine, false, &code) || code != 0) {
+                    std::printf("  direct run failed (exit %lu)\n", code);
+                    failed = true;
+                }
+                direct = NowMs() - start;
+                DeleteFileW(fixed.partialPath.c_str());
+            } else if (!RunThroughEditor(request, sink, total, build, state)) {
+                failed = true;
+            }
         }
+        if (failed) break;
+        directMs.push_back(direct);
         editorMs.push_back(total);
         buildMs.push_back(build);
-        std::printf("  round %d: direct %.0f ms, editor %.0f ms (build %.0f ms, %zu progress and %zu log lines)\n",
-                    round, directMs.back(), total, build, state.progressLines, state.logLines);
+        std::printf("  round %d (%s first): direct %.0f ms, editor %.0f ms (build %.0f ms, %zu progress and %zu log "
+                    "lines)\n",
+                    round, round % 2 == 1 ? "direct" : "editor", direct, total, build, state.progressLines,
+                    state.logLines);
         std::fflush(stdout);
     }
     DeleteTempFiles(fixed.tempFiles);
