@@ -38,12 +38,22 @@ inline std::string Utf8(const std::wstring& text) {
     return out;
 }
 
+// User plus kernel time a process has used so far, in milliseconds (0 when the system does not say).
+inline double CpuMs(HANDLE process) {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+    const auto ms = [](const FILETIME& t) {
+        return double((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
 // Starts the command line with standard input and error from / to NUL. Standard output goes to NUL
 // too, or, with readOutput, to a pipe read here to its end (the bytes are counted, not kept). Waits
 // for the end; false when the program could not be started. The exit code and byte count are
-// filled in when given.
+// filled in when given, and so is the processor time the program used.
 inline bool RunBare(const std::wstring& commandLine, bool readOutput, DWORD* exitCode = nullptr,
-                    unsigned long long* outputBytes = nullptr) {
+                    unsigned long long* outputBytes = nullptr, double* cpuMs = nullptr) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE nulIn = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     HANDLE nulOut = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
@@ -79,6 +89,7 @@ inline bool RunBare(const std::wstring& commandLine, bool readOutput, DWORD* exi
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
+    if (cpuMs) *cpuMs = CpuMs(pi.hProcess);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     if (exitCode) *exitCode = code;

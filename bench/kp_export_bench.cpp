@@ -18,8 +18,11 @@
 //   - editor: BuildFfmpegJob (the mask and logo pictures included), FfmpegRunner posting every
 //     line to a message-only window until WM_APP_FFMPEG_DONE, FinishExport and deleting the
 //     temporary files.
-// Prints every run, the medians and the editor's overhead over the direct run in per cent.
+// Prints every run, the medians and the editor's overhead over the direct run in per cent, and,
+// less at the mercy of the machine's load, the processor time ffmpeg used in either run and what
+// this process (the editor's side) used during the editor's run.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -130,8 +133,27 @@ HWND MakeSink() {
     return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 }
 
+// The ffmpeg.exe this process started last and that still runs (the runner keeps its handle to
+// itself), opened to read its processor time at the end; null when the system does not tell.
+HANDLE OpenOwnFfmpeg() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    HANDLE found = nullptr;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(entry.szExeFile, L"ffmpeg.exe") == 0)
+            found = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
 // The editor's path; the build time is given back on its own too. False when something failed.
-bool RunThroughEditor(const FfmpegJobRequest& request, HWND sink, double& totalMs, double& buildMs, RunState& state) {
+// ownCpuMs: the processor time this process (the editor's side: build, pipe readers, window)
+// used meanwhile; ffmpegCpuMs: ffmpeg's (0 when it could not be found).
+bool RunThroughEditor(const FfmpegJobRequest& request, HWND sink, double& totalMs, double& buildMs, double& ownCpuMs,
+                      double& ffmpegCpuMs, RunState& state) {
+    const double cpuBefore = CpuMs(GetCurrentProcess());
     const double start = NowMs();
     FfmpegJob job;
     std::wstring error;
@@ -148,12 +170,20 @@ bool RunThroughEditor(const FfmpegJobRequest& request, HWND sink, double& totalM
         DeleteTempFiles(job.tempFiles);
         return false;
     }
+    HANDLE child = OpenOwnFfmpeg();
     MSG msg;
     while (!state.done && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     runner.Join();
+    ffmpegCpuMs = 0;
+    if (child) {
+        WaitForSingleObject(child, INFINITE);
+        ffmpegCpuMs = CpuMs(child);
+        CloseHandle(child);
+    }
     const bool moved = FinishExport(job, state.exitCode);
     DeleteTempFiles(job.tempFiles);
     totalMs = NowMs() - start;
+    ownCpuMs = CpuMs(GetCurrentProcess()) - cpuBefore;
     g_state = nullptr;
     DeleteFileW(request.outputPath.c_str());
     if (state.exitCode != 0 || !moved) {
@@ -210,24 +240,24 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
 
     const HWND sink = MakeSink();
-    std::vector<double> directMs, editorMs, buildMs;
+    std::vector<double> directMs, editorMs, buildMs, directCpuMs, ownCpuMs, editorFfmpegCpuMs;
     bool failed = false;
     for (int round = 1; round <= rounds && !failed; ++round) {
         // The order changes every round, so that a machine getting busier or calmer during the
         // run does not favour one side.
-        double direct = 0, total = 0, build = 0;
+        double direct = 0, directCpu = 0, total = 0, build = 0, ownCpu = 0, editorFfmpegCpu = 0;
         RunState state;
         for (int side = 0; side < 2 && !failed; ++side) {
             if ((side == 0) == (round % 2 == 1)) {
                 DWORD code = 0;
                 const double start = NowMs();
-                if (!RunBare(directLine, false, &code) || code != 0) {
+                if (!RunBare(directLine, false, &code, nullptr, &directCpu) || code != 0) {
                     std::printf("  direct run failed (exit %lu)\n", code);
                     failed = true;
                 }
                 direct = NowMs() - start;
                 DeleteFileW(fixed.partialPath.c_str());
-            } else if (!RunThroughEditor(request, sink, total, build, state)) {
+            } else if (!RunThroughEditor(request, sink, total, build, ownCpu, editorFfmpegCpu, state)) {
                 failed = true;
             }
         }
@@ -235,10 +265,14 @@ int wmain(int argc, wchar_t** argv) {
         directMs.push_back(direct);
         editorMs.push_back(total);
         buildMs.push_back(build);
-        std::printf("  round %d (%s first): direct %.0f ms, editor %.0f ms (build %.0f ms, %zu progress and %zu log "
-                    "lines)\n",
-                    round, round % 2 == 1 ? "direct" : "editor", direct, total, build, state.progressLines,
-                    state.logLines);
+        directCpuMs.push_back(directCpu);
+        ownCpuMs.push_back(ownCpu);
+        editorFfmpegCpuMs.push_back(editorFfmpegCpu);
+        std::printf("  round %d (%s first): direct %.0f ms (ffmpeg's processor time %.0f ms), editor %.0f ms (ffmpeg's "
+                    "processor time %.0f ms; build %.0f ms, processor time on the editor's side %.0f ms, %zu "
+                    "progress and %zu log lines)\n",
+                    round, round % 2 == 1 ? "direct" : "editor", direct, directCpu, total, editorFfmpegCpu, build,
+                    ownCpu, state.progressLines, state.logLines);
         std::fflush(stdout);
     }
     DeleteTempFiles(fixed.tempFiles);
@@ -251,6 +285,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  %-58s %9.0f ms\n", "editor: BuildFfmpegJob + FfmpegRunner + FinishExport", editor);
     std::printf("  %-58s %9.0f ms\n", "  of which BuildFfmpegJob", Percentile(buildMs, 50));
     std::printf("  %-58s %+8.2f %%\n", "editor over direct", (editor - direct) * 100.0 / direct);
+    std::printf("  %-58s %9.0f ms\n", "ffmpeg's processor time, direct", Percentile(directCpuMs, 50));
+    std::printf("  %-58s %9.0f ms\n", "ffmpeg's processor time, editor", Percentile(editorFfmpegCpuMs, 50));
+    std::printf("  %-58s %9.0f ms\n", "processor time on the editor's side", Percentile(ownCpuMs, 50));
     CoUninitialize();
     return failed ? 1 : 0;
 }
