@@ -20,7 +20,9 @@
 //     temporary files.
 // Prints every run, the medians and the editor's overhead over the direct run in per cent, and,
 // less at the mercy of the machine's load, the processor time ffmpeg used in either run and what
-// this process (the editor's side) used during the editor's run.
+// this process (the editor's side) used during the editor's run. Under Wine, GetProcessTimes of
+// the ffmpeg child gives a tenth of a second for an encode of half a minute, so those two columns
+// only mean something on Windows.
 #include <windows.h>
 #include <tlhelp32.h>
 
