@@ -4,7 +4,7 @@
 //   bash bench/make-clips.sh /tmp/kp-clips          (once: 60 s 1920 x 1080 H.264 with sound)
 //   cmake --build BUILD --target kp_export_bench
 //   bash tools/test-world.sh start BUILD
-//   bash tools/wine-run.sh BUILD BUILD/bench/kp_export_bench.exe 'Z:\tmp\kp-clips\clip1080.mp4' [rounds]
+//   bash tools/wine-run.sh BUILD BUILD/bench/kp_export_bench.exe 'Z:\tmp\kp-clips\clip1080.mp4' [rounds] [pipe]
 //
 // The job: two pieces (the first sixth and the last two thirds: 0-10 s and 20-60 s of a 60 s
 // clip), crop 1201 x 701 at (100, 50), an elliptic blur at strength 50, brightness 10 and
@@ -14,7 +14,8 @@
 //
 // Each round runs both, one after the other (direct first in odd rounds, the editor first in even):
 //   - direct: the argument list of a job built once before the rounds, as one command line
-//     started with CreateProcess, standard output and error to NUL;
+//     started with CreateProcess, standard output and error to NUL (with "pipe": standard output
+//     to a pipe read and thrown away, as the editor's runner reads it);
 //   - editor: BuildFfmpegJob (the mask and logo pictures included), FfmpegRunner posting every
 //     line to a message-only window until WM_APP_FFMPEG_DONE, FinishExport and deleting the
 //     temporary files.
@@ -204,6 +205,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring clip = argv[1];
     const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
+    // "pipe": the direct run's standard output goes to a pipe read here instead of NUL.
+    const bool directPipe = argc > 3 && _wcsicmp(argv[3], L"pipe") == 0;
     const std::wstring ffmpeg = FindFfmpeg();
     if (ffmpeg.empty()) {
         std::fprintf(stderr, "ffmpeg.exe not found\n");
@@ -253,7 +256,7 @@ int wmain(int argc, wchar_t** argv) {
             if ((side == 0) == (round % 2 == 1)) {
                 DWORD code = 0;
                 const double start = NowMs();
-                if (!RunBare(directLine, false, &code, nullptr, &directCpu) || code != 0) {
+                if (!RunBare(directLine, directPipe, &code, nullptr, &directCpu) || code != 0) {
                     std::printf("  direct run failed (exit %lu)\n", code);
                     failed = true;
                 }
