@@ -286,7 +286,10 @@ int wmain(int argc, wchar_t** argv) {
 
     const double direct = Percentile(directMs, 50), editor = Percentile(editorMs, 50);
     std::printf("\nmedians of %zu rounds:\n", editorMs.size());
-    std::printf("  %-58s %9.0f ms\n", "direct: the same command line, CreateProcess, NUL", direct);
+    std::printf("  %-58s %9.0f ms\n",
+                directPipe ? "direct: the same command line, CreateProcess, output pipe"
+                           : "direct: the same command line, CreateProcess, NUL",
+                direct);
     std::printf("  %-58s %9.0f ms\n", "editor: BuildFfmpegJob + FfmpegRunner + FinishExport", editor);
     std::printf("  %-58s %9.0f ms\n", "  of which BuildFfmpegJob", Percentile(buildMs, 50));
     std::printf("  %-58s %+8.2f %%\n", "editor over direct", (editor - direct) * 100.0 / direct);
