@@ -79,20 +79,6 @@ bool FinishExport(const FfmpegJob& job, DWORD exitCode) {
     return false;
 }
 
-bool BuildFfmpegJob(const EditSettings& settings, const std::wstring& inputPath, const std::wstring& outputPath,
-                    const PieceList& pieces, double sourceDuration, bool hasSound, FfmpegJob& job,
-                    std::wstring& error) {
-    FfmpegJobRequest request;
-    request.settings = settings;
-    request.ffmpegPath = FindFfmpeg();
-    request.inputPath = inputPath;
-    request.outputPath = outputPath;
-    request.pieces = pieces;
-    request.sourceDuration = sourceDuration;
-    request.hasSound = hasSound;
-    return BuildFfmpegJob(request, job, error);
-}
-
 bool BuildFfmpegJob(const FfmpegJobRequest& request, FfmpegJob& job, std::wstring& error) {
     const EditSettings& s = request.settings;
     if (request.ffmpegPath.empty()) {

@@ -35,10 +35,6 @@ struct FfmpegJobRequest {
 // Builds the job. On failure `error` holds the message for the user and no temporary file made
 // by this call remains; `job` is then untouched.
 bool BuildFfmpegJob(const FfmpegJobRequest& request, FfmpegJob& job, std::wstring& error);
-// The same with ffmpeg looked up (FindFfmpeg) and the default painter and naming.
-bool BuildFfmpegJob(const EditSettings& settings, const std::wstring& inputPath, const std::wstring& outputPath,
-                    const PieceList& pieces, double sourceDuration, bool hasSound, FfmpegJob& job,
-                    std::wstring& error);
 
 // "<output less .mp4>.partial.mp4".
 std::wstring PartialOutputPath(const std::wstring& outputPath);

@@ -99,6 +99,24 @@ TEST_F(EditorExportTest, AFailedRunSaysSoAndKeepsTheOldOutput) {
     EXPECT_EQ(std::string(text, got), "old");
 }
 
+TEST_F(EditorExportTest, AnExistingFileNotPickedInTheSaveDialogIsReplacedOnlyAfterAYes) {
+    Open(L"kp-halves.mp4");
+    const std::wstring output = dir_ / L"kept.mp4";
+    CloseHandle(CreateFileW(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    SetWindowTextW(C(kIdOutputPath), output.c_str());
+    MessageBoxProbe probe(IDNO);
+    Press(kIdConvert);
+    const MessageBoxSeen seen = probe.Seen();
+    ASSERT_TRUE(seen.appeared);
+    EXPECT_EQ(seen.caption, L"Замена файла");
+    EXPECT_EQ(seen.text, L"Файл уже существует:\n" + output + L"\nЗаменить его?");
+    EXPECT_FALSE(window_->Converting());
+    EXPECT_TRUE(window_->Job().arguments.empty()) << "a job was built after No";
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeLow, 0u);
+}
+
 TEST_F(EditorExportTest, ClosingDuringARunStopsFfmpegAndRemovesItsFiles) {
     Open(L"kp-halves.mp4");
     window_->SetReaderChoice(ReaderChoice::FfmpegOnly);
