@@ -11,14 +11,15 @@ std::wstring FolderOf(const std::wstring& path) {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-std::wstring DefaultOutputPath(const std::wstring& inputPath) {
-    const size_t slash = inputPath.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : inputPath.substr(0, slash);
-    std::wstring name = slash == std::wstring::npos ? inputPath : inputPath.substr(slash + 1);
+std::wstring BesideWithSuffix(const std::wstring& path, const std::wstring& suffix) {
+    const std::wstring folder = FolderOf(path);
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);  // npos + 1: the whole path
     const size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos && dot != 0) name.resize(dot);
-    return (folder.empty() ? std::wstring() : folder + L"\\") + name + L"_edit.mp4";
+    return (folder.empty() ? std::wstring() : folder + L"\\") + name + suffix;
 }
+
+std::wstring DefaultOutputPath(const std::wstring& inputPath) { return BesideWithSuffix(inputPath, L"_edit.mp4"); }
 
 std::wstring TrimBlanks(const std::wstring& text) {
     const wchar_t* blanks = L" \t\r\n";

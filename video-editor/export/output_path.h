@@ -6,6 +6,10 @@
 // "<input folder>\<input name less extension>_edit.mp4" (no folder, no backslash). A name whose
 // only dot is its first character is all stem.
 std::wstring DefaultOutputPath(const std::wstring& inputPath);
+// A name beside a file: its folder and a backslash (none without a folder), its name less the
+// extension, then the suffix. The extension is everything from the name's last dot, unless that
+// dot is the name's first character. DefaultOutputPath is this with "_edit.mp4".
+std::wstring BesideWithSuffix(const std::wstring& path, const std::wstring& suffix);
 
 // Spaces, tabs, carriage returns and line feeds removed at both ends.
 std::wstring TrimBlanks(const std::wstring& text);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/app_identity.h"
+#include "common/posted_payload.h"
 #include "video-editor/export/export_checks.h"
 #include "video-editor/export/output_path.h"
 #include "video-editor/ffmpeg/export_log.h"
@@ -18,13 +19,12 @@
 #include "video-editor/image/image_file.h"
 #include "video-editor/image/temp_overlay.h"
 #include "video-editor/kp_messages.h"
-#include "common/posted_payload.h"
 #include "video-editor/overlay/logo_loader.h"
-#include "video-editor/settings/settings_file.h"
 #include "video-editor/preview/playback.h"
+#include "video-editor/settings/settings_file.h"
 #include "video-editor/timeline/piece_edits.h"
-#include "video-editor/window/frame_snapshot.h"
 #include "video-editor/window/control_ids.h"
+#include "video-editor/window/frame_snapshot.h"
 #include "video-editor/window/section_table.h"
 #include "video-editor/window/settings_controls.h"
 #include "video-editor/window/window_layout.h"
@@ -630,8 +630,7 @@ void EditorWindow::ChooseOutputFile() {
     ofn.lpstrDefExt = L"mp4";
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_EXPLORER;
     if (!GetSaveFileNameW(&ofn)) return;
-    std::wstring path = file;
-    if (LowerExtension(path) != L".mp4") path += L".mp4";
+    const std::wstring path = WithMp4Extension(file);
     outputPath_ = path;
     confirmedOutput_ = path;
     SetWindowTextW(Control(kIdOutputPath), path.c_str());
@@ -679,15 +678,14 @@ void EditorWindow::EditPieces(int command) {
         pieces_ = ResetPieces(duration_);
     } else {
         if (duration_ <= 0) return;
-        PieceList edited = pieces_;
-        const PieceEditResult result = command == kIdKeepSelection ? KeepSelection(edited, duration_, a, b)
-                                                                   : CutSelection(edited, duration_, a, b);
+        // A refused edit leaves the list as it was.
+        const PieceEditResult result = command == kIdKeepSelection ? KeepSelection(pieces_, duration_, a, b)
+                                                                   : CutSelection(pieces_, duration_, a, b);
         if (!result.applied) {
             MessageBoxW(hwnd_, result.message.c_str(), result.title.c_str(), MB_OK | MB_ICONWARNING);
             return;
         }
         StopPlayback();
-        pieces_ = std::move(edited);
     }
     timeline_.SetPieces(pieces_);
     RefreshSelectionReadout();
@@ -751,7 +749,7 @@ void EditorWindow::StartVideoExport() {
     StartRun();
 }
 
-bool EditorWindow::StartRun() {
+void EditorWindow::StartRun() {
     HWND log = Control(kIdLog);
     SetWindowTextW(log, L"");
     AppendLogLine(log, export_text::kCommandPrefix + JoinCommandLine(job_.arguments));
@@ -761,13 +759,12 @@ bool EditorWindow::StartRun() {
         AppendLogLine(log, StartFailedLog(error));
         DeleteTempFiles(job_.tempFiles);
         MessageBoxW(hwnd_, export_text::kStartFailedMessage, export_text::kErrorTitle, MB_OK | MB_ICONERROR);
-        return false;
+        return;
     }
     EnableWindow(Control(kIdConvert), FALSE);
     EnableWindow(Control(kIdCancel), TRUE);
     SendMessageW(Control(kIdProgress), PBM_SETPOS, 0, 0);
     SetStatus(export_text::kRunning);
-    return true;
 }
 
 void EditorWindow::CancelExport() {
@@ -818,11 +815,10 @@ void EditorWindow::RequestFrame(double seconds) {
 
 void EditorWindow::LoadSettings() {
     if (!ReadEditSettingsFile(settings_)) return;
-    // A logo named in the file is loaded when it is there; its path is kept either way.
+    // A logo named in the file is loaded when it can be (a missing file or a folder cannot); its
+    // path is kept either way.
     const std::wstring logoPath = settings_.logo.path;
-    const DWORD attributes = logoPath.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(logoPath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        LoadLogo(factories_.wic, logoPath, settings_.logo) && settings_.logoWidth < 1)
+    if (!logoPath.empty() && LoadLogo(factories_.wic, logoPath, settings_.logo) && settings_.logoWidth < 1)
         settings_.logoWidth = std::max(2, static_cast<int>(settings_.logo.naturalWidth) / 6);
     PushSettingsToControls();
     RepaintCanvas();
@@ -844,14 +840,12 @@ void EditorWindow::OnOpened(std::unique_ptr<OpenResult> result) {
     duration_ = std::max(0.0, info.duration);
     fps_ = info.fps > 0 ? info.fps : 25;
     StopPlayback();
-    playPosition_ = 0;
     canvas_.DropFrame();
     DeriveGeometry(settings_, info.width, info.height);
     if (settings_.cropEnabled) ApplyAspectPreset(settings_);
     hasSound_ = result->hasSound;
     timeline_.SetDuration(duration_);
     timeline_.SetSelection(0, duration_);
-    timeline_.SetCursor(0);
     pieces_ = ResetPieces(duration_);
     timeline_.SetPieces(pieces_);
     const double first = duration_ * fps_ > 30 ? duration_ * 0.1 : 0;
@@ -879,11 +873,7 @@ void EditorWindow::OnFrame(std::unique_ptr<VideoFrame> frame) {
 
 void EditorWindow::OnClose() {
     WriteEditSettingsFile(settings_);
-    if (runner_.IsRunning()) {
-        cancelled_ = true;
-        runner_.Cancel();
-    }
-    DestroyWindow(hwnd_);
+    DestroyWindow(hwnd_);  // a running conversion is stopped there
 }
 
 void EditorWindow::OnDestroy() {
@@ -892,20 +882,18 @@ void EditorWindow::OnDestroy() {
     // The worker and the run stop before what they posted is freed; ffmpeg has ended before its
     // temporary files and its partial output go.
     if (worker_) worker_->Stop();
-    const bool stopped = runner_.IsRunning() || cancelled_;
     if (runner_.IsRunning()) {
         cancelled_ = true;
         runner_.Cancel();
     }
-    runner_.Join();
+    runner_.Join();  // a run that ended and was not reported yet has its end message queued now
     DrainOwned<OpenResult>(hwnd_, WM_APP_OPENED);
     DrainOwned<VideoFrame>(hwnd_, WM_APP_FRAME);
     DrainOwned<std::string>(hwnd_, WM_APP_PROGRESS_LINE);
     DrainOwned<std::string>(hwnd_, WM_APP_LOG_LINE);
     MSG done;
-    while (PeekMessageW(&done, hwnd_, WM_APP_FFMPEG_DONE, WM_APP_FFMPEG_DONE, PM_REMOVE))
+    if (PeekMessageW(&done, hwnd_, WM_APP_FFMPEG_DONE, WM_APP_FFMPEG_DONE, PM_REMOVE))
         FinishExport(job_, cancelled_ ? 1 : static_cast<DWORD>(done.wParam));
-    if (stopped) FinishExport(job_, 1);  // the partial output of a stopped run
     DeleteTempFiles(job_.tempFiles);
     PostQuitMessage(0);
 }

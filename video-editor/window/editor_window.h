@@ -62,7 +62,6 @@ public:
     bool Opening() const { return opening_; }
     bool HasSound() const { return hasSound_; }
     bool Converting() const { return runner_.IsRunning(); }
-    const std::wstring& InputPath() const { return inputPath_; }
 
 private:
     static LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -104,7 +103,7 @@ private:
     void TogglePlayback();
     void StopPlayback();
     void RequestFrame(double seconds);
-    bool StartRun();
+    void StartRun();
     void OnProgressLine(std::unique_ptr<std::string> line);
     void OnLogLine(std::unique_ptr<std::string> line);
     void OnFfmpegDone(DWORD exitCode);

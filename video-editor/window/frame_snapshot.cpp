@@ -1,5 +1,7 @@
 #include "video-editor/window/frame_snapshot.h"
 
+#include "video-editor/export/output_path.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -19,12 +21,7 @@ std::wstring FrameTimeSuffix(double seconds) {
 
 std::wstring FrameSnapshotPath(const std::wstring& inputPath, double seconds,
                                const std::function<bool(const std::wstring&)>& exists) {
-    const std::size_t slash = inputPath.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : inputPath.substr(0, slash);
-    std::wstring name = slash == std::wstring::npos ? inputPath : inputPath.substr(slash + 1);
-    const std::size_t dot = name.find_last_of(L'.');
-    if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-    const std::wstring base = folder + L"\\" + name + FrameTimeSuffix(seconds);
+    const std::wstring base = BesideWithSuffix(inputPath, FrameTimeSuffix(seconds));
     auto taken = [&](const std::wstring& path) {
         if (exists) return exists(path);
         const DWORD attributes = GetFileAttributesW(path.c_str());
