@@ -82,12 +82,6 @@ OtherBox FindBoxOf(DWORD processId, DWORD timeoutMs) {
     return box;
 }
 
-std::wstring SystemFolder() {
-    wchar_t folder[MAX_PATH];
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return folder;
-}
-
 }  // namespace
 
 TEST(KliporaStartup, WithoutFfmpegItSaysSoAndEndsWithCodeOne) {

@@ -13,21 +13,21 @@
 #include <string>
 
 #include "tests/support/test_paths.h"
+#include "tests/support/video-editor/wic_fixture.h"
 #include "tests/support/window_driver.h"
 #include "video-editor/window/editor_window.h"
 
-class EditorWindowFixture : public testing::Test {
+class EditorWindowFixture : public WicFixture {
 protected:
     void SetUp() override {
         SetEnvironmentVariableW(L"APPDATA", appData_.path().c_str());
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        WicFixture::SetUp();
+        if (HasFatalFailure()) return;
         INITCOMMONCONTROLSEX icc{sizeof(icc), 0x40FF};
         InitCommonControlsEx(&icc);
         ASSERT_TRUE(SUCCEEDED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d_.GetAddressOf())));
         ASSERT_TRUE(SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                                                   reinterpret_cast<IUnknown**>(dwrite_.GetAddressOf()))));
-        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                               IID_PPV_ARGS(&wic_))));
         window_ = std::make_unique<EditorWindow>(GetModuleHandleW(nullptr),
                                                  GraphicsFactories{d2d_.Get(), dwrite_.Get(), wic_.Get()});
         ASSERT_TRUE(window_->Create(SW_SHOWNORMAL));
@@ -35,10 +35,9 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        wic_.Reset();
         dwrite_.Reset();
         d2d_.Reset();
-        CoUninitialize();
+        WicFixture::TearDown();
     }
     HWND C(int id) { return window_->Control(id); }
     void Press(int id) { SendMessageW(C(id), BM_CLICK, 0, 0); }
@@ -58,6 +57,5 @@ protected:
     TempFolder dir_;
     Microsoft::WRL::ComPtr<ID2D1Factory> d2d_;
     Microsoft::WRL::ComPtr<IDWriteFactory> dwrite_;
-    Microsoft::WRL::ComPtr<IWICImagingFactory> wic_;
     std::unique_ptr<EditorWindow> window_;
 };

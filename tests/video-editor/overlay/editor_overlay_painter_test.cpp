@@ -6,41 +6,13 @@
 #include <vector>
 
 #include "tests/support/test_paths.h"
+#include "tests/support/video-editor/wic_fixture.h"
 #include "video-editor/overlay/editor_overlay_painter.h"
 #include "video-editor/overlay/logo_loader.h"
 
-using Microsoft::WRL::ComPtr;
-
 namespace {
 
-class EditorOverlayPainterTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic_))));
-    }
-    void TearDown() override {
-        wic_.Reset();
-        CoUninitialize();
-    }
-    // The PNG's pixels as straight BGRA.
-    std::vector<BYTE> Read(const std::wstring& path, UINT& w, UINT& h) {
-        ComPtr<IWICBitmapDecoder> decoder;
-        ComPtr<IWICBitmapFrameDecode> frame;
-        ComPtr<IWICFormatConverter> converter;
-        if (FAILED(wic_->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                   &decoder)) ||
-            FAILED(decoder->GetFrame(0, &frame)) || FAILED(wic_->CreateFormatConverter(&converter)) ||
-            FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                         WICBitmapPaletteTypeCustom)) ||
-            FAILED(converter->GetSize(&w, &h)))
-            return {};
-        std::vector<BYTE> pixels(w * h * 4);
-        converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(pixels.size()), pixels.data());
-        return pixels;
-    }
-    ComPtr<IWICImagingFactory> wic_;
-};
+class EditorOverlayPainterTest : public WicFixture {};
 
 }  // namespace
 
@@ -51,7 +23,7 @@ TEST_F(EditorOverlayPainterTest, TheLogoIsScaledAndWrittenWithStraightAlpha) {
     EditorOverlayPainter painter(wic_.Get());
     ASSERT_EQ(painter.PaintLogo(settings, 50, 40, dir / L"logo.png"), OverlayPaint::Done);
     UINT w = 0, h = 0;
-    const std::vector<BYTE> pixels = Read(dir / L"logo.png", w, h);
+    const std::vector<BYTE> pixels = ReadPixels(dir / L"logo.png", GUID_WICPixelFormat32bppBGRA, w, h);
     ASSERT_EQ(w, 50u);
     ASSERT_EQ(h, 40u);
     const BYTE* blue = &pixels[(20 * 50 + 5) * 4];

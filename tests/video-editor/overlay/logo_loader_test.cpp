@@ -4,24 +4,12 @@
 #include <wrl/client.h>
 
 #include "tests/support/test_paths.h"
+#include "tests/support/video-editor/wic_fixture.h"
 #include "video-editor/overlay/logo_loader.h"
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
-class LogoLoaderTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic_))));
-    }
-    void TearDown() override {
-        wic_.Reset();
-        CoUninitialize();
-    }
-    ComPtr<IWICImagingFactory> wic_;
-};
+class LogoLoaderTest : public WicFixture {};
 
 }  // namespace
 

@@ -118,18 +118,20 @@ TEST_F(EditorExportTest, AnExistingFileNotPickedInTheSaveDialogIsReplacedOnlyAft
 }
 
 TEST_F(EditorExportTest, ClosingDuringARunStopsFfmpegAndRemovesItsFiles) {
-    Open(L"kp-halves.mp4");
-    window_->SetReaderChoice(ReaderChoice::FfmpegOnly);
-    SendMessageW(C(kIdBlurEnabled), BM_CLICK, 0, 0);  // a mask picture among the temporary files
+    Open(L"kp-long.mp4");  // ten minutes: the run is still going when the window closes
+    Press(kIdBlurEnabled);  // a mask picture among the temporary files
     Press(kIdConvert);
     ASSERT_TRUE(window_->Converting());
     const FfmpegJob job = window_->Job();
     ASSERT_FALSE(job.tempFiles.empty());
+    // ffmpeg has begun writing its partial output.
+    ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesW(job.partialPath.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000));
+    ASSERT_TRUE(window_->Converting()) << "the run ended before the window could be closed during it";
     SendMessageW(window_->hwnd(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(window_->hwnd()));
     for (const std::wstring& temp : job.tempFiles)
         EXPECT_EQ(GetFileAttributesW(temp.c_str()), INVALID_FILE_ATTRIBUTES) << "temporary file left";
-    EXPECT_EQ(GetFileAttributesW(job.partialPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(job.partialPath.c_str()), INVALID_FILE_ATTRIBUTES) << "partial output left";
     EXPECT_EQ(GetFileAttributesW(job.outputPath.c_str()), INVALID_FILE_ATTRIBUTES);
     // The settings were saved on the way out.
     EXPECT_NE(GetFileAttributesW((appData_ / L"ZAV Klipora\\settings.json").c_str()), INVALID_FILE_ATTRIBUTES);

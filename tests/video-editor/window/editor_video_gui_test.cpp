@@ -147,19 +147,12 @@ TEST_F(EditorVideoTest, TheFrameIsSavedAsJpegBesideTheVideoUnderAFreeName) {
     GUID container{};
     decoder->GetContainerFormat(&container);
     EXPECT_EQ(container, GUID_ContainerFormatJpeg);
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ASSERT_TRUE(SUCCEEDED(decoder->GetFrame(0, &frame)));
     UINT w = 0, h = 0;
-    frame->GetSize(&w, &h);
+    const std::vector<BYTE> pixels = ReadPixels(first, GUID_WICPixelFormat32bppBGRA, w, h);
     EXPECT_EQ(w, 64u);
     EXPECT_EQ(h, 48u);
-    ComPtr<IWICFormatConverter> converter;
-    wic_->CreateFormatConverter(&converter);
-    converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
-                          WICBitmapPaletteTypeCustom);
-    BYTE pixel[3];
-    WICRect one{32, 24, 1, 1};
-    converter->CopyPixels(&one, 3, 3, pixel);
+    ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
+    const BYTE* pixel = &pixels[(24 * 64 + 32) * 4];
     EXPECT_NEAR(pixel[2], 200, 12);
     EXPECT_NEAR(pixel[1], 40, 12);
     EXPECT_NEAR(pixel[0], 40, 12);
