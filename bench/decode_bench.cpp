@@ -18,6 +18,7 @@
 
 #include "common/com_init.h"
 #include "common/image_decoder.h"
+#include "bench_timing.h"  // beside this file
 
 namespace {
 
@@ -46,24 +47,8 @@ std::vector<std::wstring> JpegsIn(const std::wstring& folder) {
     return files;
 }
 
-double NowMs() {
-    static const double ticksPerMs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / ticksPerMs;
-}
-
-// Nearest-rank percentile of sorted values.
-double Percentile(const std::vector<double>& sorted, double p) {
-    if (sorted.empty()) return 0;
-    size_t rank = static_cast<size_t>(p / 100.0 * static_cast<double>(sorted.size()) + 0.999999);
-    rank = std::clamp<size_t>(rank, 1, sorted.size());
-    return sorted[rank - 1];
-}
+using bench::NowMs;
+using bench::Percentile;
 
 double Median(const std::vector<double>& sorted) {
     if (sorted.empty()) return 0;

@@ -1,8 +1,10 @@
 #pragma once
-// Small helpers shared by the video editor's benchmarks: a millisecond clock, nearest-rank
-// percentiles, UTF-8 output, and a bare start of a program with its standard streams going to NUL
+// Small helpers shared by the video editor's benchmarks: the clock and percentiles of
+// bench_timing.h, UTF-8 output, and a bare start of a program with its standard streams going to NUL
 // or to a pipe that is read and thrown away (the reference the editor's own runs are compared with).
 #include <windows.h>
+
+#include "bench_timing.h"  // beside this file
 
 #include <algorithm>
 #include <cstdio>
@@ -11,25 +13,8 @@
 
 namespace kpbench {
 
-inline double NowMs() {
-    static const double ticksPerMs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / ticksPerMs;
-}
-
-// Nearest-rank percentile (p in 0..100) of the values; 0 for none.
-inline double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t rank = static_cast<size_t>((p / 100.0) * static_cast<double>(values.size()) + 0.999999);
-    rank = std::clamp<size_t>(rank, 1, values.size());
-    return values[rank - 1];
-}
+using bench::NowMs;
+using bench::Percentile;
 
 inline std::string Utf8(const std::wstring& text) {
     const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);

@@ -27,28 +27,12 @@
 #include "main-program/browser/folder_reader.h"
 #include "main-program/browser/item_sort.h"
 #include "main-program/browser/list_items.h"
+#include "bench_timing.h"  // beside this file
 
 namespace {
 
-double NowMs() {
-    static const double ticksPerMs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1000.0;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / ticksPerMs;
-}
-
-// Nearest-rank percentile of the values.
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t rank = static_cast<size_t>(p / 100.0 * static_cast<double>(values.size()) + 0.999999);
-    rank = std::clamp<size_t>(rank, 1, values.size());
-    return values[rank - 1];
-}
+using bench::NowMs;
+using bench::Percentile;
 
 // Names like a camera folder with a few other kinds mixed in, so that the logical comparison
 // meets digits, letters and several extensions.
