@@ -1,0 +1,55 @@
+#pragma once
+// The open picture with its annotations and undo history. The image is an immutable 32bpp
+// premultiplied BGRA WIC bitmap: every change makes a new one and swaps the pointer, so the
+// history shares pixels instead of copying them.
+#include <windows.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture-editor/document/editor_object.h"
+
+namespace Editor {
+
+using ImagePtr = Microsoft::WRL::ComPtr<IWICBitmap>;
+
+struct Snapshot {
+    ImagePtr image;
+    std::vector<Object> objects;
+};
+
+class Document {
+public:
+    static constexpr size_t kMaxUndoSteps = 40;
+
+    ImagePtr image;  // null when no picture is open
+    uint32_t width = 0, height = 0;
+    std::vector<Object> objects;
+    std::wstring path;  // empty for a picture never saved
+    bool dirty = false;
+
+    // A freshly opened picture: image, size and path set, objects and history cleared, not dirty.
+    void Open(ImagePtr picture, const std::wstring& picturePath);
+    // Replaces the image (after a push) and re-reads the size.
+    void ReplaceImage(ImagePtr picture);
+    // Before every change: the current state goes onto the undo stack (the oldest dropped beyond
+    // the step and byte limits), redo is cleared, the document becomes dirty.
+    void Push();
+    // False when there is nothing to undo (redo). Both mark the document dirty.
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    size_t UndoCount() const { return undo_.size(); }
+    size_t RedoCount() const { return redo_.size(); }
+
+private:
+    std::vector<Snapshot> undo_;  // oldest first
+    std::vector<Snapshot> redo_;
+};
+
+}  // namespace Editor
