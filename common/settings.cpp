@@ -216,7 +216,7 @@ void ApplyCorrections(Settings& s, bool haveViewMode, bool showThumbnails) {
     ResetIfAbove(s.RenameStartAt, 999999, 1);
     ResetIfAbove(s.RenameCase, 3, 0);
 
-    ResetIfOutside(s.EditorThickness, 1, 64, 3);
+    ResetIfOutside(s.EditorThickness, 1, 128, 3);
     ResetIfOutside(s.EditorIntensity, 2, 250, 12);
     ResetIfAbove(s.EditorFeather, 200, 0);
     ResetIfAbove(s.EditorAlignH, 2, 0);
