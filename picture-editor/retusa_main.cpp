@@ -1,50 +1,37 @@
-// ZAV Retusa's entry: for now an empty main window with the program's class and title.
+// ZAV Retusa's entry: OLE, the settings, the main window over the file named on the command line,
+// the message loop, and the style templates written back at the end.
 #include <windows.h>
+#include <ole2.h>
 
-#include "common/app_identity.h"
-#include "common/com_init.h"
 #include "common/settings.h"
-
-namespace {
-
-constexpr const wchar_t* kWindowClass = L"ZAVRetusaWindow";
-constexpr const wchar_t* kTitle = kRetusaName;
-
-LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-}  // namespace
+#include "picture-editor/window/editor_commands.h"
+#include "picture-editor/window/editor_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
+    if (FAILED(OleInitialize(nullptr))) return 1;
+    const std::wstring file = Editor::CommandLineFile(GetCommandLineW());
     GetSettings().Load();
-    ScopedComInit com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (!com) return 1;
 
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = EditorWindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&wc)) return 1;
+    int exitCode = 0;
+    {
+        Editor::EditorWindow window;
+        if (!window.Create(instance)) {
+            OleUninitialize();
+            return 1;
+        }
+        ShowWindow(window.Handle(), show);
+        UpdateWindow(window.Handle());
+        if (!file.empty()) window.OpenFile(file);
 
-    HWND hwnd = CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                1100, 800, nullptr, nullptr, instance, nullptr);
-    if (!hwnd) return 1;
-    ShowWindow(hwnd, show);
-    UpdateWindow(hwnd);
-
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (window.PreTranslate(msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        exitCode = static_cast<int>(msg.wParam);
+        window.SaveSettings();
     }
-    return static_cast<int>(msg.wParam);
+    OleUninitialize();
+    return exitCode;
 }

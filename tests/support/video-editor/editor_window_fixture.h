@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/support/test_paths.h"
-#include "tests/support/video-editor/wic_fixture.h"
+#include "tests/support/wic_fixture.h"
 #include "tests/support/window_driver.h"
 #include "video-editor/window/editor_window.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/test_paths.h"
-#include "tests/support/video-editor/wic_fixture.h"
+#include "tests/support/wic_fixture.h"
 #include "video-editor/overlay/editor_overlay_painter.h"
 #include "video-editor/overlay/logo_loader.h"
 

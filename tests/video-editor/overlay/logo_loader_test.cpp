@@ -4,7 +4,7 @@
 #include <wrl/client.h>
 
 #include "tests/support/test_paths.h"
-#include "tests/support/video-editor/wic_fixture.h"
+#include "tests/support/wic_fixture.h"
 #include "video-editor/overlay/logo_loader.h"
 
 namespace {

@@ -1,0 +1,313 @@
+// ZAV Retusa's main window in the test process: a picture opened, drawn on with the mouse through
+// the canvas's messages, saved and read back, the undo history, the question on close, the
+// toolbar, the menus and the options row, all read back as the user sees them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "picture-editor/window/editor_commands.h"
+#include "picture-editor/window/editor_window.h"
+#include "tests/support/screen_block.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/wic_fixture.h"
+#include "tests/support/window_driver.h"
+
+using namespace Editor;
+
+namespace {
+
+constexpr UINT kW = 200, kH = 150;
+constexpr COLORREF kBackground = RGB(92, 92, 97);  // the canvas around the picture
+
+// A picture: blue on the left half, green on the right, opaque.
+std::vector<BYTE> TwoHalves() {
+    std::vector<BYTE> px(kW * kH * 4);
+    for (UINT y = 0; y < kH; ++y) {
+        for (UINT x = 0; x < kW; ++x) {
+            BYTE* p = &px[(y * kW + x) * 4];
+            p[0] = x < kW / 2 ? 255 : 0;
+            p[1] = x < kW / 2 ? 0 : 200;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    }
+    return px;
+}
+
+class EditorWindowTest : public WicFixture {
+protected:
+    void SetUp() override {
+        WicFixture::SetUp();
+        GetSettings() = Settings{};
+        GetSettings().EditorResetTool = true;
+        path_ = folder_ / L"картинка.png";
+        ASSERT_TRUE(WritePicture(path_, GUID_ContainerFormatPng, kW, kH, TwoHalves()));
+        window_ = std::make_unique<EditorWindow>();
+        ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), false));
+        ShowWindow(window_->Handle(), SW_SHOWNORMAL);
+        PumpFor(200);
+    }
+    void TearDown() override {
+        if (window_ && window_->Handle()) {
+            window_->Doc().dirty = false;
+            DestroyWindow(window_->Handle());
+        }
+        window_.reset();
+        PumpFor(50);
+        WicFixture::TearDown();
+    }
+
+    HWND Canvas() { return window_->Canvas().Handle(); }
+
+    // The canvas point of an image point at the present view.
+    POINT CanvasPoint(float x, float y) {
+        const View& v = window_->CurrentView();
+        return {static_cast<LONG>(v.offsetX + x * v.zoom), static_cast<LONG>(v.offsetY + y * v.zoom)};
+    }
+
+    void Mouse(UINT msg, float x, float y, WPARAM keys = 0) {
+        const POINT p = CanvasPoint(x, y);
+        SendMessageW(Canvas(), msg, keys, MAKELPARAM(p.x, p.y));
+    }
+
+    void Drag(float x0, float y0, float x1, float y1) {
+        Mouse(WM_LBUTTONDOWN, x0, y0, MK_LBUTTON);
+        Mouse(WM_MOUSEMOVE, (x0 + x1) / 2, (y0 + y1) / 2, MK_LBUTTON);
+        Mouse(WM_MOUSEMOVE, x1, y1, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, x1, y1);
+    }
+
+    void Command(int id) { SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+    // The colour on the screen at an image point, after a fresh paint.
+    COLORREF At(float x, float y) {
+        window_->Canvas().Repaint();
+        PumpFor(150);
+        const POINT p = CanvasPoint(x, y);
+        return ScreenPixel(Canvas(), p.x, p.y);
+    }
+
+    bool MenuGreyed(int id) {
+        HMENU bar = GetMenu(window_->Handle());
+        SendMessageW(window_->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(bar, 0)), 0);
+        return (GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    }
+
+    TempFolder folder_;
+    std::wstring path_;
+    std::unique_ptr<EditorWindow> window_;
+};
+
+}  // namespace
+
+TEST_F(EditorWindowTest, OpensThePictureCentredWithItsNameInTheTitle) {
+    EXPECT_EQ(WindowText(window_->Handle()), L"ZAV Retusa");
+    ASSERT_TRUE(window_->OpenFile(path_));
+    EXPECT_EQ(WindowText(window_->Handle()), L"картинка.png — ZAV Retusa");
+    EXPECT_EQ(window_->Doc().width, kW);
+    EXPECT_EQ(window_->Doc().height, kH);
+    const View& v = window_->CurrentView();
+    EXPECT_FLOAT_EQ(v.zoom, 1.0f);
+    EXPECT_NEAR(v.offsetX, (window_->Canvas().ClientWidth() - 200.0f) / 2, 0.5f);
+    // What the user sees: blue and green halves, the grey canvas around them.
+    EXPECT_TRUE(ColourNear(At(40, 75), RGB(0, 0, 255), 8)) << std::hex << At(40, 75);
+    EXPECT_TRUE(ColourNear(At(160, 75), RGB(0, 200, 0), 8)) << std::hex << At(160, 75);
+    EXPECT_TRUE(ColourNear(At(-20, 75), kBackground, 4)) << std::hex << At(-20, 75);
+}
+
+TEST_F(EditorWindowTest, AFileThatCannotBeOpenedLeavesTheDocumentAndSaysSo) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    const std::wstring damaged = folder_ / L"broken.png";
+    HANDLE f = CreateFileW(damaged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, "\x89PNG\r\n\x1a\nnot really", 18, &written, nullptr);
+    CloseHandle(f);
+    for (const std::wstring& bad : {damaged, folder_ / L"missing.png", folder_ / L"drawing.svg"}) {
+        MessageBoxAnswerer answer(IDOK);
+        EXPECT_FALSE(window_->OpenFile(bad));
+        EXPECT_EQ(answer.Text(), L"Не удалось открыть файл.");
+        EXPECT_EQ(window_->Doc().path, path_);
+        EXPECT_EQ(window_->Doc().width, kW);
+    }
+}
+
+TEST_F(EditorWindowTest, ARectangleDrawnWithTheMouseShowsAndUndoAndRedoFollow) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Command(205);
+    EXPECT_EQ(window_->Tools().CurrentTool(), 5);
+    EXPECT_TRUE(MenuGreyed(kCmdUndo));
+    // A click makes nothing.
+    Mouse(WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 50, 50);
+    EXPECT_TRUE(window_->Doc().objects.empty());
+
+    Drag(20, 20, 180, 130);
+    ASSERT_EQ(window_->Doc().objects.size(), 1u);
+    const Object& o = window_->Doc().objects[0];
+    EXPECT_EQ(o.type, kRectangle);
+    EXPECT_FLOAT_EQ(o.x0, 20);
+    EXPECT_FLOAT_EQ(o.y1, 130);
+    EXPECT_EQ(window_->Tools().Selected(), 0);
+    EXPECT_EQ(window_->Tools().CurrentTool(), 0) << "the tool goes back to selection";
+    EXPECT_EQ(WindowText(window_->Handle()), L"картинка.png * — ZAV Retusa");
+    EXPECT_FALSE(MenuGreyed(kCmdUndo));
+    EXPECT_FALSE(MenuGreyed(kCmdDeleteObject));
+    // The red outline (3 pixels wide) on the left edge, the picture inside it.
+    EXPECT_TRUE(ColourNear(At(20, 75), RGB(255, 0, 0), 40)) << std::hex << At(20, 75);
+    EXPECT_TRUE(ColourNear(At(60, 75), RGB(0, 0, 255), 8));
+
+    Command(kCmdUndo);
+    EXPECT_TRUE(window_->Doc().objects.empty());
+    EXPECT_TRUE(ColourNear(At(20, 75), RGB(0, 0, 255), 8)) << std::hex << At(20, 75);
+    EXPECT_FALSE(MenuGreyed(kCmdRedo));
+    Command(kCmdRedo);
+    EXPECT_EQ(window_->Doc().objects.size(), 1u);
+    EXPECT_TRUE(ColourNear(At(20, 75), RGB(255, 0, 0), 40));
+
+    // Selected by a click on its edge, deleted by Del.
+    Mouse(WM_LBUTTONDOWN, 20, 75, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 20, 75);
+    EXPECT_EQ(window_->Tools().Selected(), 0);
+    MSG del{Canvas(), WM_KEYDOWN, VK_DELETE, 0};
+    if (!window_->PreTranslate(del)) DispatchMessageW(&del);
+    EXPECT_TRUE(window_->Doc().objects.empty());
+}
+
+TEST_F(EditorWindowTest, SavingInPlaceMergesTheObjectsAndUndoBringsThemBack) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Command(205);
+    Drag(20, 20, 180, 130);
+    ASSERT_EQ(window_->Doc().objects.size(), 1u);
+    Command(kCmdSave);
+    EXPECT_FALSE(window_->Doc().dirty);
+    EXPECT_TRUE(window_->Doc().objects.empty()) << "merged into the pixels";
+    EXPECT_EQ(WindowText(window_->Handle()), L"картинка.png — ZAV Retusa");
+    UINT w = 0, h = 0;
+    const std::vector<BYTE> px = ReadPixels(path_, GUID_WICPixelFormat32bppBGRA, w, h);
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    auto pixel = [&](UINT x, UINT y) { return &px[(y * kW + x) * 4]; };
+    EXPECT_EQ(pixel(20, 75)[2], 255) << "the outline is in the file";
+    EXPECT_EQ(pixel(20, 75)[0], 0);
+    EXPECT_EQ(pixel(60, 75)[0], 255) << "inside stays blue";
+    EXPECT_EQ(pixel(60, 75)[2], 0);
+    Command(kCmdUndo);
+    EXPECT_EQ(window_->Doc().objects.size(), 1u) << "the object is back as an object";
+}
+
+TEST_F(EditorWindowTest, CtrlSOnAGifGoesToSaveAsAndNeverWritesOverIt) {
+    const std::wstring gif = folder_ / L"anim.gif";
+    ASSERT_TRUE(WritePicture(gif, GUID_ContainerFormatGif, kW, kH, TwoHalves()));
+    ASSERT_TRUE(window_->OpenFile(gif));
+    Command(205);
+    Drag(20, 20, 180, 130);
+    WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+    GetFileAttributesExW(gif.c_str(), GetFileExInfoStandard, &before);
+    {
+        // The save dialog appears; it is cancelled.
+        MessageBoxAnswerer cancel(IDCANCEL);
+        Command(kCmdSave);
+        cancel.Text();
+    }
+    GetFileAttributesExW(gif.c_str(), GetFileExInfoStandard, &after);
+    EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
+    EXPECT_EQ(before.nFileSizeLow, after.nFileSizeLow);
+    EXPECT_TRUE(window_->Doc().dirty);
+}
+
+TEST_F(EditorWindowTest, ClosingAChangedPictureAsksFirst) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Command(205);
+    Drag(20, 20, 180, 130);
+    {
+        MessageBoxProbe probe(IDCANCEL);
+        SendMessageW(window_->Handle(), WM_CLOSE, 0, 0);
+        const MessageBoxSeen seen = probe.Seen();
+        EXPECT_EQ(seen.text, L"Изменения не сохранены. Сохранить?");
+        EXPECT_EQ(seen.caption, L"ZAV Retusa");
+    }
+    EXPECT_TRUE(IsWindow(window_->Handle())) << "Cancel keeps the window";
+    {
+        MessageBoxAnswerer no(IDNO);
+        SendMessageW(window_->Handle(), WM_CLOSE, 0, 0);
+        no.Text();
+    }
+    EXPECT_EQ(window_->Handle(), nullptr) << "No closes without saving";
+    UINT w = 0, h = 0;
+    const std::vector<BYTE> px = ReadPixels(path_, GUID_WICPixelFormat32bppBGRA, w, h);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(px[(75 * kW + 20) * 4 + 2], 0) << "the file was not changed";
+}
+
+TEST_F(EditorWindowTest, ToolbarTooltipsAndLaterCommandsGreyed) {
+    HWND tb = window_->Toolbar();
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(ToolbarButtonText(tb, 121), L"Яркость, контраст, насыщенность…");
+    EXPECT_EQ(ToolbarButtonText(tb, 207), L"Текст");
+    EXPECT_EQ(ToolbarButtonText(tb, 100), L"Открыть");
+    EXPECT_TRUE(ToolbarButtonEnabled(tb, 100));
+    for (int later : {105, 106, 107, 108, 109, 110, 113, 120, 121, 201}) {
+        EXPECT_FALSE(ToolbarButtonEnabled(tb, later)) << later;
+        EXPECT_TRUE(MenuGreyed(later)) << later;
+    }
+    // Their keys are ignored too: Ctrl+R does nothing, Ctrl+1 works.
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Command(kCmdFit);
+    Command(kCmdResize);
+    EXPECT_EQ(window_->Doc().width, kW);
+    Command(209);
+    EXPECT_TRUE(SendMessageW(tb, TB_ISBUTTONCHECKED, 209, 0));
+    EXPECT_FALSE(SendMessageW(tb, TB_ISBUTTONCHECKED, 200, 0));
+}
+
+TEST_F(EditorWindowTest, TheOptionsRowShowsTheControlsOfTheTool) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    struct Case {
+        int tool;
+        std::vector<int> shown, hidden;
+    } cases[] = {
+        {205, {300, 302}, {305, 306, 308, 313}},
+        {209, {305, 306, 313}, {300, 302, 308}},
+        {207, {300, 301, 302, 308, 309, 310}, {304, 305}},
+        {200, {}, {300, 302, 305, 308}},
+    };
+    for (const Case& c : cases) {
+        Command(c.tool);
+        for (int id : c.shown) EXPECT_TRUE(IsWindowVisible(window_->Options().Control(id))) << c.tool << " " << id;
+        for (int id : c.hidden) EXPECT_FALSE(IsWindowVisible(window_->Options().Control(id))) << c.tool << " " << id;
+    }
+    // A thickness chosen in the list reaches the template and the selected object (one step).
+    Command(205);
+    Drag(20, 20, 180, 130);
+    ASSERT_EQ(window_->Tools().Selected(), 0);
+    const size_t steps = window_->Doc().UndoCount();
+    HWND list = window_->Options().Control(302);
+    SendMessageW(list, CB_SETCURSEL, 6, 0);  // 12
+    SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(302, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_FLOAT_EQ(window_->Doc().objects[0].thickness, 12);
+    EXPECT_FLOAT_EQ(window_->Templates().drawing.thickness, 12);
+    EXPECT_EQ(window_->Doc().UndoCount(), steps + 1);
+}
+
+TEST_F(EditorWindowTest, WheelZoomsAboutTheCursorAndFitNeverEnlarges) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Command(kCmdFit);
+    EXPECT_FLOAT_EQ(window_->CurrentView().zoom, 1.0f);
+    POINT at = CanvasPoint(100, 75);
+    ClientToScreen(Canvas(), &at);
+    SendMessageW(Canvas(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(at.x, at.y));
+    EXPECT_NEAR(window_->CurrentView().zoom, 1.15f, 1e-4);
+    const POINT still = CanvasPoint(100, 75);
+    ScreenToClient(Canvas(), &at);
+    EXPECT_NEAR(still.x, at.x, 1);
+    for (int i = 0; i < 40; ++i) {
+        SendMessageW(Canvas(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
+    }
+    EXPECT_FLOAT_EQ(window_->CurrentView().zoom, 0.05f);
+}
