@@ -33,11 +33,10 @@ const wchar_t kOpenFilter[] =
     L"Изображения\0*.jpg;*.jpeg;*.png;*.bmp;*.gif;*.tif;*.tiff;*.webp;*.heic;*.avif\0Все файлы\0*.*\0";
 const wchar_t kSaveFilter[] = L"PNG\0*.png\0JPEG\0*.jpg\0TIFF\0*.tif\0";
 
+// The system's message font; null when it cannot be made (the controls keep their own).
 HFONT CreateMessageFont() {
     NONCLIENTMETRICSW metrics{sizeof(metrics)};
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
-        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    }
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
     return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
@@ -48,8 +47,6 @@ EditorWindow::EditorWindow() = default;
 EditorWindow::~EditorWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
     if (accelerators_) DestroyAcceleratorTable(accelerators_);
-    if (toolbarImages_) ImageList_Destroy(toolbarImages_);
-    if (font_ && font_ != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(font_);
 }
 
 bool EditorWindow::Create(HINSTANCE instance, bool quitOnClose) {
@@ -78,7 +75,7 @@ bool EditorWindow::Create(HINSTANCE instance, bool quitOnClose) {
         menu_ = nullptr;
         return false;
     }
-    font_ = CreateMessageFont();
+    font_.reset(CreateMessageFont());
 
     // The toolbar: glyph buttons whose texts are their tooltips.
     toolbar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
@@ -91,8 +88,8 @@ bool EditorWindow::Create(HINSTANCE instance, bool quitOnClose) {
         SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
         SendMessageW(toolbar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
         const int glyph = MulDiv(kGlyphSize, static_cast<int>(Dpi()), 96);
-        toolbarImages_ = ImageList_Create(glyph, glyph, ILC_COLOR32, 32, 4);
-        SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
+        toolbarImages_.reset(ImageList_Create(glyph, glyph, ILC_COLOR32, 32, 4));
+        SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_.get()));
         std::vector<TBBUTTON> buttons;
         for (const ToolbarEntry& entry : ToolbarEntries()) {
             TBBUTTON b{};
@@ -102,10 +99,10 @@ bool EditorWindow::Create(HINSTANCE instance, bool quitOnClose) {
                 const std::wstring tip = TooltipText(entry.text);
                 tooltips_.push_back(tip);
                 int image = -1;
-                if (HBITMAP bmp = DrawIconGlyph(entry.glyph, glyph, GetSysColor(COLOR_BTNTEXT), tip.empty() ? 0 : tip[0])) {
-                    image = ImageList_Add(toolbarImages_, bmp, nullptr);
-                    DeleteObject(bmp);
-                }
+                // Without an icon font the tooltip's first letter stands in for the glyph.
+                const ScopedBitmap bmp(
+                    DrawIconGlyph(entry.glyph, glyph, GetSysColor(COLOR_BTNTEXT), tip.empty() ? 0 : tip[0]));
+                if (bmp) image = ImageList_Add(toolbarImages_.get(), bmp.get(), nullptr);
                 b.iBitmap = image >= 0 ? image : I_IMAGENONE;
                 b.idCommand = entry.id;
                 b.fsState = TBSTATE_ENABLED;
@@ -122,7 +119,7 @@ bool EditorWindow::Create(HINSTANCE instance, bool quitOnClose) {
         SendMessageW(toolbar_, TB_AUTOSIZE, 0, 0);
     }
 
-    options_.Create(hwnd_, font_);
+    options_.Create(hwnd_, font_.get());
     if (!canvas_.Create(
             hwnd_, kCanvasId,
             [this](ID2D1DeviceContext* context, int width, int height) { PaintCanvas(context, width, height); },

@@ -107,10 +107,10 @@ private:
     OptionsPanel options_;
     std::unique_ptr<DocumentRenderer> renderer_;
     HWND toolbar_ = nullptr;
-    HIMAGELIST toolbarImages_ = nullptr;
+    ScopedImageList toolbarImages_;
     HMENU menu_ = nullptr;
     HACCEL accelerators_ = nullptr;
-    HFONT font_ = nullptr;
+    ScopedFont font_;
     bool panning_ = false;
     POINT panFrom_{};
     bool imageStale_ = true;
