@@ -25,6 +25,9 @@ struct Snapshot {
 class Document {
 public:
     static constexpr size_t kMaxUndoSteps = 40;
+    // The history's own memory may not exceed this: the pixels of every distinct image it holds
+    // other than the current one, plus the memory of its object copies.
+    static constexpr uint64_t kMaxUndoBytes = 512ull * 1024 * 1024;
 
     ImagePtr image;  // null when no picture is open
     uint32_t width = 0, height = 0;
@@ -46,8 +49,15 @@ public:
     bool CanRedo() const { return !redo_.empty(); }
     size_t UndoCount() const { return undo_.size(); }
     size_t RedoCount() const { return redo_.size(); }
+    // Bytes the history holds now, counted as for kMaxUndoBytes.
+    uint64_t HistoryBytes() const;
+    // The byte limit applied by Push; kMaxUndoBytes unless lowered (tests use small pictures).
+    uint64_t maxUndoBytes = kMaxUndoBytes;
 
 private:
+    void ReadSize();
+    void TrimUndo();
+
     std::vector<Snapshot> undo_;  // oldest first
     std::vector<Snapshot> redo_;
 };
