@@ -45,6 +45,7 @@ void Document::Open(ImagePtr picture, const std::wstring& picturePath) {
 void Document::ReplaceImage(ImagePtr picture) {
     image = std::move(picture);
     ReadSize();
+    TrimUndo();  // the previous picture now counts as history
 }
 
 uint64_t Document::HistoryBytes() const {
@@ -54,7 +55,7 @@ uint64_t Document::HistoryBytes() const {
     for (const auto* stack : {&undo_, &redo_}) {
         for (const Snapshot& s : *stack) {
             if (seen.insert(s.image.Get()).second) bytes += PixelBytes(s.image.Get());
-            bytes += ObjectBytes(s.objects);
+            bytes += s.objectBytes;
         }
     }
     return bytes;
@@ -62,21 +63,21 @@ uint64_t Document::HistoryBytes() const {
 
 void Document::TrimUndo() {
     size_t drop = undo_.size() > kMaxUndoSteps ? undo_.size() - kMaxUndoSteps : 0;
-    if (HistoryBytes() > maxUndoBytes) {
+    uint64_t bytes = HistoryBytes();
+    if (bytes > maxUndoBytes) {
         // Count what each oldest entry frees: its objects always, its pixels when no younger
         // entry and not the current image shares them.
         std::unordered_map<IWICBitmap*, size_t> uses;
         for (const Snapshot& s : undo_) ++uses[s.image.Get()];
         for (const Snapshot& s : redo_) ++uses[s.image.Get()];
-        uint64_t bytes = HistoryBytes();
         for (size_t i = 0; i < drop; ++i) {
             IWICBitmap* bitmap = undo_[i].image.Get();
-            bytes -= ObjectBytes(undo_[i].objects);
+            bytes -= undo_[i].objectBytes;
             if (--uses[bitmap] == 0 && bitmap != image.Get()) bytes -= PixelBytes(bitmap);
         }
         while (drop < undo_.size() && bytes > maxUndoBytes) {
             IWICBitmap* bitmap = undo_[drop].image.Get();
-            bytes -= ObjectBytes(undo_[drop].objects);
+            bytes -= undo_[drop].objectBytes;
             if (--uses[bitmap] == 0 && bitmap != image.Get()) bytes -= PixelBytes(bitmap);
             ++drop;
         }
@@ -84,8 +85,10 @@ void Document::TrimUndo() {
     undo_.erase(undo_.begin(), undo_.begin() + static_cast<ptrdiff_t>(drop));
 }
 
+Snapshot Document::Take() const { return {image, objects, ObjectBytes(objects)}; }
+
 void Document::Push() {
-    undo_.push_back({image, objects});
+    undo_.push_back(Take());
     redo_.clear();
     TrimUndo();
     dirty = true;
@@ -93,7 +96,7 @@ void Document::Push() {
 
 bool Document::Undo() {
     if (undo_.empty()) return false;
-    redo_.push_back({image, objects});
+    redo_.push_back(Take());
     Snapshot& top = undo_.back();
     image = std::move(top.image);
     objects = std::move(top.objects);
@@ -105,7 +108,7 @@ bool Document::Undo() {
 
 bool Document::Redo() {
     if (redo_.empty()) return false;
-    undo_.push_back({image, objects});
+    undo_.push_back(Take());
     Snapshot& top = redo_.back();
     image = std::move(top.image);
     objects = std::move(top.objects);

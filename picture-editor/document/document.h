@@ -20,6 +20,7 @@ using ImagePtr = Microsoft::WRL::ComPtr<IWICBitmap>;
 struct Snapshot {
     ImagePtr image;
     std::vector<Object> objects;
+    uint64_t objectBytes = 0;  // memory of the object copies, counted once when taken
 };
 
 class Document {
@@ -37,7 +38,8 @@ public:
 
     // A freshly opened picture: image, size and path set, objects and history cleared, not dirty.
     void Open(ImagePtr picture, const std::wstring& picturePath);
-    // Replaces the image (after a push) and re-reads the size.
+    // Replaces the image (after a push) and re-reads the size; the previous image now belongs to
+    // the history, which is trimmed to the byte limit.
     void ReplaceImage(ImagePtr picture);
     // Before every change: the current state goes onto the undo stack (the oldest dropped beyond
     // the step and byte limits), redo is cleared, the document becomes dirty.
@@ -57,6 +59,7 @@ public:
 private:
     void ReadSize();
     void TrimUndo();
+    Snapshot Take() const;
 
     std::vector<Snapshot> undo_;  // oldest first
     std::vector<Snapshot> redo_;
