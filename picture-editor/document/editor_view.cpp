@@ -1,6 +1,7 @@
 #include "picture-editor/document/editor_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Editor {
 
@@ -27,12 +28,8 @@ void View::ActualSize(float canvasW, float canvasH) {
     userZoomed = true;
 }
 
-void View::Wheel(int notches, float cursorX, float cursorY) {
-    float z = zoom;
-    // Past the limits further notches change nothing, so the loop needs no more than it takes
-    // to go from one limit to the other.
-    const int steps = std::min(notches < 0 ? -notches : notches, 100);
-    for (int i = 0; i < steps; ++i) z *= notches > 0 ? kWheelIn : kWheelOut;
+void View::Wheel(float notches, float cursorX, float cursorY) {
+    const float z = notches >= 0 ? zoom * std::pow(kWheelIn, notches) : zoom * std::pow(kWheelOut, -notches);
     ZoomAbout(std::clamp(z, kMinZoom, kMaxZoom), cursorX, cursorY);
     userZoomed = true;
 }

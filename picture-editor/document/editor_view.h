@@ -25,8 +25,9 @@ struct View {
     // Zoom 1, the image point under the canvas centre staying there; sets userZoomed.
     void ActualSize(float canvasW, float canvasH);
     // Positive notches zoom in, negative out, by 1.15 per notch within kMinZoom..kMaxZoom; the
-    // image point under the cursor (canvas coordinates) stays under it; sets userZoomed.
-    void Wheel(int notches, float cursorX, float cursorY);
+    // image point under the cursor (canvas coordinates) stays under it; sets userZoomed. A notch
+    // is a wheel delta of 120; smaller deltas are fractions of one.
+    void Wheel(float notches, float cursorX, float cursorY);
     // Moves the image by a mouse movement in canvas pixels.
     void Pan(float dx, float dy);
 

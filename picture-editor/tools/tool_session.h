@@ -74,7 +74,9 @@ public:
     bool FinishText(Document& doc, const std::wstring& text);
     // After the text dialog of an existing object: one undo step, then the new text.
     bool ReplaceText(Document& doc, int index, const std::wstring& text);
-    // The mouse capture was lost: drawing and dragging end, the object in progress is dropped.
+    // The mouse capture was lost: drawing (its object is dropped) and dragging (the object stays
+    // where it was moved) end. An object waiting for its text is kept for FinishText, since the
+    // text dialog itself takes the capture.
     void CancelCapture();
 
     int CurrentTool() const { return tool_; }

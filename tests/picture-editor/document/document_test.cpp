@@ -219,12 +219,18 @@ TEST(EditorView, WheelKeepsThePointUnderTheCursorAndClamps) {
 
     v.Wheel(-1, cursor.x, cursor.y);
     EXPECT_NEAR(v.zoom, 1.0f, 1e-6);
+    v.Wheel(0.5f, cursor.x, cursor.y);  // a high-resolution wheel's half notch
+    v.Wheel(0.5f, cursor.x, cursor.y);
+    EXPECT_NEAR(v.zoom, 1.15f, 1e-5);
+    v.Wheel(-1, cursor.x, cursor.y);
 
     v.Wheel(60, cursor.x, cursor.y);
     EXPECT_FLOAT_EQ(v.zoom, 16.0f);
     v.Wheel(1, cursor.x, cursor.y);
     EXPECT_FLOAT_EQ(v.zoom, 16.0f);
     v.Wheel(-200, cursor.x, cursor.y);
+    EXPECT_FLOAT_EQ(v.zoom, 0.05f);
+    v.Wheel(-0.5f, cursor.x, cursor.y);
     EXPECT_FLOAT_EQ(v.zoom, 0.05f);
     const PointF still = v.ImageToCanvas(under);
     EXPECT_NEAR(still.x, cursor.x, 1e-2);
