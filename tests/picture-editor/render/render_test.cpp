@@ -166,6 +166,48 @@ Diff Compare(const Pixels& a, const Pixels& b, int tolerance = 0) {
     return d;
 }
 
+// A picture whose pixels can no longer be read once `failReads` is set, as a picture on a
+// failing source would behave: everything else is the inner bitmap's.
+class FailingPicture : public IWICBitmap {
+public:
+    explicit FailingPicture(ImagePtr inner) : inner_(std::move(inner)) {}
+    bool failReads = false;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IWICBitmapSource) || iid == __uuidof(IWICBitmap)) {
+            *out = static_cast<IWICBitmap*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetSize(UINT* w, UINT* h) override { return inner_->GetSize(w, h); }
+    HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* f) override { return inner_->GetPixelFormat(f); }
+    HRESULT STDMETHODCALLTYPE GetResolution(double* x, double* y) override { return inner_->GetResolution(x, y); }
+    HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette* p) override { return inner_->CopyPalette(p); }
+    HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rc, UINT stride, UINT size, BYTE* buffer) override {
+        return failReads ? E_FAIL : inner_->CopyPixels(rc, stride, size, buffer);
+    }
+    HRESULT STDMETHODCALLTYPE Lock(const WICRect* rc, DWORD flags, IWICBitmapLock** lock) override {
+        return failReads ? E_FAIL : inner_->Lock(rc, flags, lock);
+    }
+    HRESULT STDMETHODCALLTYPE SetPalette(IWICPalette* p) override { return inner_->SetPalette(p); }
+    HRESULT STDMETHODCALLTYPE SetResolution(double x, double y) override { return inner_->SetResolution(x, y); }
+
+private:
+    virtual ~FailingPicture() = default;
+    ImagePtr inner_;
+    ULONG refs_ = 1;
+};
+
 }  // namespace
 
 TEST_F(Render, BlurAndMosaicChangePixelsOnlyInsideTheirRegion) {
@@ -488,4 +530,30 @@ TEST_F(Render, ThousandsOfObjectsFlattenWithoutTrouble) {
     EXPECT_EQ(right.top, 40);
     EXPECT_LE(right.right, 439);
     EXPECT_LE(right.bottom, 199);
+}
+
+TEST_F(Render, UndrawableBlurLeavesTheDocumentAndSaysSo) {
+    FailingPicture* raw = new FailingPicture(Stripes(80, 60));
+    ImagePtr picture;
+    picture.Attach(raw);
+    doc_.Open(picture, L"");
+    doc_.objects = {Shape(kLine, 0, 10, 80, 10)};
+    // The canvas has shown the picture: it is uploaded; its pixels then become unreadable.
+    DrawCanvas(-1, nullptr, nullptr);
+    EXPECT_TRUE(lastDraw_);
+    raw->failReads = true;
+    renderer_->ForceCpuEffects(true);  // where the system has effects, this case is about the other path
+    doc_.objects.push_back(Region(kBlur, 10, 10, 60, 50, false, 0, 8));
+    const FlattenOutcome outcome = FlattenObjects(doc_, *renderer_);
+    EXPECT_EQ(outcome.result, FlattenResult::kFailed);
+    EXPECT_EQ(outcome.message, L"Не удалось наложить размытие или мозаику. Файл не изменён.");
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(doc_.image.Get(), picture.Get()) << "image kept";
+    EXPECT_EQ(doc_.objects.size(), 2u) << "objects kept";
+    EXPECT_FALSE(doc_.CanUndo());
+    // A mosaic fails the same way; a document without regions still flattens.
+    doc_.objects = {Region(kMosaic, 10, 10, 60, 50, true, 5, 8)};
+    EXPECT_EQ(FlattenObjects(doc_, *renderer_).result, FlattenResult::kFailed);
+    doc_.objects = {Shape(kLine, 0, 10, 80, 10)};
+    EXPECT_EQ(FlattenObjects(doc_, *renderer_).result, FlattenResult::kDone);
 }
