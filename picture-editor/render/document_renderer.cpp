@@ -24,9 +24,9 @@ constexpr UINT32 kScaleNearestNeighbor = 0;
 constexpr UINT32 kScaleLinear = 1;
 
 constexpr D2D1_COLOR_F kSelectionBlue = {0.11f, 0.45f, 0.85f, 1.0f};
-constexpr size_t kMaxCpuResults = 4;
+constexpr size_t kMaxCpuResults = 16;
 constexpr size_t kMaxRegionBitmaps = 32;
-constexpr size_t kMaxCpuResultBytes = size_t{512} << 20;
+constexpr size_t kMaxCpuResultBytes = size_t{256} << 20;
 
 D2D1_RECT_F Normalised(float x0, float y0, float x1, float y1) {
     return D2D1::RectF(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));

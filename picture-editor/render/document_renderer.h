@@ -38,14 +38,15 @@ struct CropRect {
 
 class DocumentRenderer {
 public:
-    // Draws with the context (the shared offscreen device's, Part of common/offscreen_device.h).
+    // Draws with the context (the shared offscreen device's, common/offscreen_device.h).
     explicit DocumentRenderer(ID2D1DeviceContext* context);
     ~DocumentRenderer();
     DocumentRenderer(const DocumentRenderer&) = delete;
     DocumentRenderer& operator=(const DocumentRenderer&) = delete;
 
     // Takes the context to draw with; everything made on another context, or on a device since
-    // replaced, is dropped.
+    // replaced, is dropped. Cheap when nothing changed: the canvas calls it with
+    // EnsureOffscreenContext() before each paint, so that a lost device's resources go with it.
     void SetContext(ID2D1DeviceContext* context);
     ID2D1DeviceContext* Context() const { return context_.Get(); }
 
