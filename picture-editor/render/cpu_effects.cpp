@@ -42,7 +42,7 @@ void BoxColumns(const PixelImage& in, PixelImage& out, int r) {
         for (size_t k = 0; k < row; ++k) dst[k] = static_cast<uint8_t>((sums[k] + width / 2) / width);
         const uint8_t* add = rowAt(y + r + 1);
         const uint8_t* sub = rowAt(y - r);
-        for (size_t k = 0; k < row; ++k) sums[k] += add[k] - sub[k];
+        for (size_t k = 0; k < row; ++k) sums[k] = sums[k] + add[k] - sub[k];
     }
 }
 
