@@ -442,14 +442,15 @@ TEST_F(Render, ProcessorAndEffectsAgree) {
 
 TEST_F(Render, ImagesBeyondTheLimitAreShownScaledAndRefusedForFlattening) {
     // 400 x 100 on a limit of 300: the canvas shows a copy scaled by 0.75.
-    ImagePtr source = MakePicture(400, 100, [](UINT x, UINT) { return x < 200 ? 0 : 255; });
+    ImagePtr source =
+        MakePicture(400, 100, [](UINT x, UINT y) { return x < 200 ? 0 : ((x / 8) + (y / 8)) % 2 ? 255 : 160; });
     renderer_->SetMaxBitmapSizeForTest(300);
     doc_.Open(source, L"");
     const Pixels shown = DrawCanvas(-1, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(renderer_->UploadScale(), 0.75);
     ASSERT_EQ(shown.width, 400u);
     EXPECT_EQ(shown.Grey(100, 50), 0);
-    EXPECT_EQ(shown.Grey(300, 50), 255);
+    EXPECT_GE(shown.Grey(300, 50), 150);
 
     Object mark = Shape(kRectangle, 10, 10, 50, 50);
     const Pixels unchanged = Flatten(source, {mark}, FlattenResult::kTooLarge);
@@ -464,7 +465,25 @@ TEST_F(Render, ImagesBeyondTheLimitAreShownScaledAndRefusedForFlattening) {
               L"размытия сохранятся.");
     EXPECT_FALSE(outcome.ok());
 
-    // A mosaic on the scaled copy uses cells scaled likewise and still stays in its region.
+    // Regions on the scaled copy land where they are in the picture: compared with the canvas
+    // without them, only their rectangle changes.
+    doc_.objects.clear();
+    const Pixels plain = DrawCanvas(-1, nullptr, nullptr);
+    doc_.objects = {Region(kMosaic, 120, 20, 280, 80, false, 0, 12), Region(kBlur, 300, 10, 380, 90, true, 0, 6)};
+    const Pixels regions = DrawCanvas(-1, nullptr, nullptr);
+    EXPECT_TRUE(lastDraw_);
+    const Diff d = Compare(plain, regions, 2);
+    EXPECT_GT(d.count, 1000);
+    EXPECT_GE(d.left, 119);
+    EXPECT_GE(d.top, 9);
+    EXPECT_LE(d.right, 380);
+    EXPECT_LE(d.bottom, 90);
+    // The mosaic's cells are 12 x 0.75 = 9 uploaded pixels, 12 picture pixels (192 to 204 is one):
+    // the edge between the dark and the light half (x = 200) falls inside a cell, then one grey.
+    EXPECT_EQ(regions.Grey(195, 50), regions.Grey(201, 50));
+    EXPECT_GT(regions.Grey(200, 50), 20);
+    EXPECT_LT(regions.Grey(200, 50), 235);
+
     renderer_->SetMaxBitmapSizeForTest(0);
     EXPECT_NE(renderer_->MaxBitmapSize(), 300u);
 }
