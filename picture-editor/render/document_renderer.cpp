@@ -220,7 +220,7 @@ bool DocumentRenderer::Draw(const Document& document, int selected, const Object
     if (inProgress) ok = DrawObject(*inProgress, true) && ok;
     if (selected >= 0 && static_cast<size_t>(selected) < document.objects.size())
         DrawSelection(document.objects[selected]);
-    if (crop) DrawCrop(document, *crop);
+    if (crop) DrawCrop(*crop);
     return ok;
 }
 
@@ -658,8 +658,7 @@ void DocumentRenderer::DrawSelection(const Object& o) {
     if (o.type == kCallout) DrawHandleCircle(o.tail.x, o.tail.y);
 }
 
-void DocumentRenderer::DrawCrop(const Document& document, const CropRect& crop) {
-    (void)document;
+void DocumentRenderer::DrawCrop(const CropRect& crop) {
     const float w = imageWidth_, h = imageHeight_;
     const D2D1_RECT_F c = Normalised(crop.x0, crop.y0, crop.x1, crop.y1);
     brush_->SetColor(D2D1::ColorF(0, 0, 0, 0.45f));

@@ -70,7 +70,8 @@ public:
     // Whether the system's effects could be made on this context (known after the first region).
     bool GpuEffectsAvailable() const { return !gpuEffectsFailed_; }
 
-    // The colour-matrix preview of the adjust dialog; kept for the dialog, drawn as the image.
+    // The colour-matrix preview of the adjust dialog: the flag only, for now; the image is drawn
+    // unchanged whatever it says.
     void SetAdjustPreview(bool on) { adjustPreview_ = on; }
     bool AdjustPreview() const { return adjustPreview_; }
 
@@ -114,7 +115,7 @@ private:
     void DrawBoxHandles(float x0, float y0, float x1, float y1, float lineAlpha);
     void DrawHandleSquare(float x, float y);
     void DrawHandleCircle(float x, float y);
-    void DrawCrop(const Document& document, const CropRect& crop);
+    void DrawCrop(const CropRect& crop);
     void SetColour(const Color& c);
     ID2D1StrokeStyle* RoundStroke();
 
