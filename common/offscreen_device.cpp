@@ -30,6 +30,8 @@ struct Device {
     uint64_t generation = 0;
 };
 
+bool g_skipHardware = false;
+
 Device& State() {
     static Device device;
     return device;
@@ -75,7 +77,7 @@ ID2D1DeviceContext* EnsureOffscreenContext() {
     }
     ComPtr<ID3D11Device> d3d;
     bool warp = false;
-    if (!CreateD3dDevice(D3D_DRIVER_TYPE_HARDWARE, d3d)) {
+    if (g_skipHardware || !CreateD3dDevice(D3D_DRIVER_TYPE_HARDWARE, d3d)) {
         if (!CreateD3dDevice(D3D_DRIVER_TYPE_WARP, d3d)) return nullptr;
         warp = true;
     }
@@ -156,6 +158,11 @@ void DropOffscreenDevice() {
     s.d2d.Reset();
     s.d3d.Reset();
     s.warp = false;
+}
+
+void SkipHardwareDriverForTest(bool skip) {
+    std::lock_guard lock(OffscreenMutex());
+    g_skipHardware = skip;
 }
 
 bool BeginOffscreen(UINT32 width, UINT32 height) {

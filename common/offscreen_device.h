@@ -46,6 +46,8 @@ bool OffscreenUsesWarp();
 // Drops the device and everything made on it; the next Ensure makes a new one. Called on a lost
 // device; tests call it to imitate one.
 void DropOffscreenDevice();
+// Makes the next devices skip the hardware driver, as on a machine without one (tests).
+void SkipHardwareDriverForTest(bool skip);
 
 // Width and height (both non-zero): target and read-back bitmaps of that size ready (kept when
 // the size is unchanged), drawing begun with the identity transform. Ensures the device.

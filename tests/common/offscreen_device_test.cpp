@@ -198,3 +198,20 @@ TEST_F(OffscreenDevice, TwoThreadsDrawingAtOnceEachGetTheirPicture) {
     EXPECT_EQ(At(blue, w, 5, 5).b, 255);
     EXPECT_EQ(At(blue, w, 5, 5).r, 0);
 }
+
+TEST_F(OffscreenDevice, WithoutAHardwareDriverTheSoftwareOneDraws) {
+    SkipHardwareDriverForTest(true);
+    DropOffscreenDevice();
+    ComPtr<IWICBitmap> picture;
+    const bool drawn = DrawFilledRect(6, 4, D2D1::RectF(0, 0, 3, 4), D2D1::ColorF(0, 0, 1, 1), picture);
+    const bool warp = OffscreenUsesWarp();
+    SkipHardwareDriverForTest(false);
+    DropOffscreenDevice();  // the next test starts from the usual device
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(warp);
+    UINT w = 0, h = 0;
+    const std::vector<BYTE> pixels = PixelsOf(picture.Get(), w, h);
+    ASSERT_EQ(w, 6u);
+    EXPECT_EQ(At(pixels, w, 1, 2).b, 255);
+    EXPECT_EQ(At(pixels, w, 4, 2).a, 0);
+}
