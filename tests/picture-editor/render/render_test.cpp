@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -125,13 +126,22 @@ protected:
     }
 
     // Draws the document as the canvas would (selection, object in progress, crop) at scale 1.
-    Pixels DrawCanvas(int selected, const Object* inProgress, const CropRect* crop) {
+    // With a zoom and an offset the target is as large as the zoomed picture plus twice the offset.
+    Pixels DrawCanvas(int selected, const Object* inProgress, const CropRect* crop, float zoom = 1, float offset = 0) {
         std::lock_guard lock(OffscreenMutex());
         renderer_->SetContext(EnsureOffscreenContext());
         Pixels out;
-        if (!BeginOffscreen(doc_.width, doc_.height)) return out;
-        OffscreenContext()->Clear(D2D1::ColorF(0, 0, 0, 0));
+        const UINT32 w = static_cast<UINT32>(doc_.width * zoom + 2 * offset);
+        const UINT32 h = static_cast<UINT32>(doc_.height * zoom + 2 * offset);
+        if (!BeginOffscreen(w, h)) return out;
+        ID2D1DeviceContext* context = OffscreenContext();
+        context->Clear(D2D1::ColorF(0, 0, 0, 0));
+        const D2D1_MATRIX_3X2_F view = D2D1::Matrix3x2F::Scale(zoom, zoom) * D2D1::Matrix3x2F::Translation(offset, offset);
+        context->SetTransform(view);
         lastDraw_ = renderer_->Draw(doc_, selected, inProgress, crop);
+        D2D1_MATRIX_3X2_F after;
+        context->GetTransform(&after);
+        EXPECT_EQ(std::memcmp(&after, &view, sizeof(view)), 0) << "the caller's transform is left as it was";
         if (!EndOffscreen()) return out;
         ComPtr<IWICBitmap> picture;
         if (ReadOffscreen(picture)) out = Read(picture.Get());
@@ -579,4 +589,31 @@ TEST_F(Render, UndrawableBlurLeavesTheDocumentAndSaysSo) {
     EXPECT_EQ(FlattenObjects(doc_, *renderer_).result, FlattenResult::kFailed);
     doc_.objects = {Shape(kLine, 0, 10, 80, 10)};
     EXPECT_EQ(FlattenObjects(doc_, *renderer_).result, FlattenResult::kDone);
+}
+
+TEST_F(Render, CanvasZoomAndOffsetMoveEverythingAlike) {
+    doc_.Open(Checker(100, 80), L"");
+    Object box = Shape(kRectangle, 10, 10, 30, 30, 2);
+    box.filled = true;
+    box.fill = {0, 0, 1, 1};
+    doc_.objects = {box, Region(kMosaic, 50, 10, 90, 70, false, 0, 10), Region(kBlur, 5, 40, 40, 75, true, 0, 3)};
+    const Pixels flat1 = DrawCanvas(-1, nullptr, nullptr);
+    const Pixels zoomed = DrawCanvas(-1, nullptr, nullptr, 2, 5);
+    ASSERT_EQ(zoomed.width, 210u);
+    EXPECT_TRUE(lastDraw_);
+    const Px blue = zoomed.At(45, 45);  // picture (20, 20)
+    EXPECT_TRUE(blue.b == 255 && blue.r == 0 && blue.g == 0);
+    EXPECT_EQ(zoomed.At(2, 2).a, 0) << "the offset stays clear";
+    // One mosaic cell (picture 50..60 x 10..20) is one colour on the canvas too, the colour it has
+    // at scale 1.
+    EXPECT_EQ(zoomed.Grey(110, 30), zoomed.Grey(122, 38));
+    EXPECT_NEAR(zoomed.Grey(116, 34), flat1.Grey(55, 15), 2);
+    // Every picture pixel well inside the regions has the colour it has at scale 1.
+    int differing = 0;
+    for (int y = 12; y < 68; y += 3)
+        for (int x = 52; x < 88; x += 3)
+            if (x % 10 != 0 && x % 10 != 9 && y % 10 != 0 && y % 10 != 9)
+                differing += std::abs(zoomed.Grey(2 * x + 6, 2 * y + 6) - flat1.Grey(x, y)) > 3;
+    EXPECT_EQ(differing, 0);
+    EXPECT_NEAR(zoomed.Grey(2 * 22 + 6, 2 * 58 + 6), flat1.Grey(22, 58), 24) << "blur";
 }
