@@ -102,6 +102,11 @@ ID2D1DeviceContext* OffscreenContext() {
     return State().context.Get();
 }
 
+ID3D11Device* OffscreenD3DDevice() {
+    std::lock_guard lock(OffscreenMutex());
+    return State().d3d.Get();
+}
+
 ID2D1Factory1* OffscreenFactory() {
     std::lock_guard lock(OffscreenMutex());
     return State().factory.Get();

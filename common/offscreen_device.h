@@ -15,6 +15,7 @@
 // resources made on the context compare OffscreenDeviceGeneration() to know when to drop theirs.
 #include <windows.h>
 #include <d2d1_1.h>
+#include <d3d11.h>
 #include <dwrite.h>
 #include <wincodec.h>
 #include <wrl/client.h>
@@ -31,6 +32,9 @@ bool EnsureOffscreenDevice();
 ID2D1DeviceContext* EnsureOffscreenContext();
 // The device context made by the last successful EnsureOffscreenDevice, or null.
 ID2D1DeviceContext* OffscreenContext();
+// The Direct3D device under the context (for a swap chain presenting what the context draws), or
+// null before the first Ensure.
+ID3D11Device* OffscreenD3DDevice();
 // The multi-threaded Direct2D factory of the device (null before the first Ensure).
 ID2D1Factory1* OffscreenFactory();
 // The shared DirectWrite factory (created on first use), or null.

@@ -191,7 +191,7 @@ bool ToolSession::FinishText(Document& doc, const std::wstring& text) {
     return true;
 }
 
-bool ToolSession::ReplaceText(Document& doc, int index, const std::wstring& text) {
+bool ToolSession::ReplaceObjectText(Document& doc, int index, const std::wstring& text) {
     if (index < 0 || static_cast<size_t>(index) >= doc.objects.size()) return false;
     doc.Push();
     doc.objects[static_cast<size_t>(index)].text = text;

@@ -33,7 +33,7 @@ enum class PressAction {
     None,      // nothing to do
     Capture,   // drawing or a drag started: capture the mouse
     Pan,       // start panning the view
-    EditText,  // open the text dialog for object `object`, then call ReplaceText on OK
+    EditText,  // open the text dialog for object `object`, then call ReplaceObjectText on OK
 };
 struct PressResult {
     PressAction action = PressAction::None;
@@ -73,7 +73,7 @@ public:
     // otherwise it is pushed, appended and selected, and the tool may go back to selection.
     bool FinishText(Document& doc, const std::wstring& text);
     // After the text dialog of an existing object: one undo step, then the new text.
-    bool ReplaceText(Document& doc, int index, const std::wstring& text);
+    bool ReplaceObjectText(Document& doc, int index, const std::wstring& text);
     // The mouse capture was lost: drawing (its object is dropped) and dragging (the object stays
     // where it was moved) end. An object waiting for its text is kept for FinishText, since the
     // text dialog itself takes the capture.

@@ -559,7 +559,7 @@ void EditorWindow::SetCursorFor(PointF p) {
 void EditorWindow::EditText(int index) {
     if (index < 0 || static_cast<size_t>(index) >= document_.objects.size()) return;
     std::wstring text = document_.objects[static_cast<size_t>(index)].text;
-    if (ShowTextDialog(hwnd_, text)) tools_.ReplaceText(document_, index, text);
+    if (ShowTextDialog(hwnd_, text)) tools_.ReplaceObjectText(document_, index, text);
     Refresh();
 }
 

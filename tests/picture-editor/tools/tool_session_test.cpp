@@ -431,7 +431,7 @@ TEST_F(ToolTest, ADoubleClickOnATextEditsIt) {
     EXPECT_EQ(press.object, 1);
     EXPECT_EQ(session.Selected(), 1);
     EXPECT_FALSE(doc.CanUndo());
-    EXPECT_TRUE(session.ReplaceText(doc, 1, L"new"));
+    EXPECT_TRUE(session.ReplaceObjectText(doc, 1, L"new"));
     EXPECT_EQ(doc.objects[1].text, L"new");
     EXPECT_EQ(doc.UndoCount(), 1u);
     // On a rectangle a double-click is a press.
