@@ -115,7 +115,7 @@ TEST(EditorCommands, MenuBarHasTheCommandsSeparatorsAndRadioTools) {
 TEST(EditorCommands, ToolbarTextsAndTooltips) {
     int buttons = 0, separators = 0;
     for (const ToolbarEntry& entry : ToolbarEntries()) (entry.id ? buttons : separators)++;
-    EXPECT_EQ(buttons, 27);
+    EXPECT_EQ(buttons, 25);
     EXPECT_EQ(separators, 3);
     EXPECT_EQ(TooltipText(L"Яркость, контраст, насыщенность…\tCtrl+B"), L"Яркость, контраст, насыщенность…");
     EXPECT_EQ(TooltipText(L"Размер изображения…\tCtrl+R"), L"Размер изображения…");

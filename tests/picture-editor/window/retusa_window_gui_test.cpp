@@ -6,11 +6,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/settings.h"
+#include "picture-editor/dialogs/text_dialog.h"
 #include "picture-editor/window/editor_commands.h"
 #include "picture-editor/window/editor_window.h"
 #include "tests/support/screen_block.h"
@@ -158,17 +160,20 @@ TEST_F(EditorWindowTest, ARectangleDrawnWithTheMouseShowsAndUndoAndRedoFollow) {
     EXPECT_EQ(WindowText(window_->Handle()), L"картинка.png * — ZAV Retusa");
     EXPECT_FALSE(MenuGreyed(kCmdUndo));
     EXPECT_FALSE(MenuGreyed(kCmdDeleteObject));
-    // The red outline (3 pixels wide) on the left edge, the picture inside it.
-    EXPECT_TRUE(ColourNear(At(20, 75), RGB(255, 0, 0), 40)) << std::hex << At(20, 75);
-    EXPECT_TRUE(ColourNear(At(60, 75), RGB(0, 0, 255), 8));
+    // The red outline (3 pixels wide) on the left edge, the picture inside it; the selection's
+    // white handle on the middle of the edge.
+    EXPECT_TRUE(ColourNear(At(20, 50), RGB(255, 0, 0), 40)) << std::hex << At(20, 50);
+    EXPECT_TRUE(ColourNear(At(60, 50), RGB(0, 0, 255), 8));
+    EXPECT_TRUE(ColourNear(At(20, 75), RGB(255, 255, 255), 8)) << std::hex << At(20, 75);
 
     Command(kCmdUndo);
     EXPECT_TRUE(window_->Doc().objects.empty());
-    EXPECT_TRUE(ColourNear(At(20, 75), RGB(0, 0, 255), 8)) << std::hex << At(20, 75);
+    EXPECT_TRUE(ColourNear(At(20, 50), RGB(0, 0, 255), 8)) << std::hex << At(20, 50);
     EXPECT_FALSE(MenuGreyed(kCmdRedo));
     Command(kCmdRedo);
     EXPECT_EQ(window_->Doc().objects.size(), 1u);
-    EXPECT_TRUE(ColourNear(At(20, 75), RGB(255, 0, 0), 40));
+    EXPECT_TRUE(ColourNear(At(20, 50), RGB(255, 0, 0), 40));
+    EXPECT_TRUE(ColourNear(At(20, 75), RGB(255, 0, 0), 40)) << "no selection after redo";
 
     // Selected by a click on its edge, deleted by Del.
     Mouse(WM_LBUTTONDOWN, 20, 75, MK_LBUTTON);
@@ -310,4 +315,113 @@ TEST_F(EditorWindowTest, WheelZoomsAboutTheCursorAndFitNeverEnlarges) {
         SendMessageW(Canvas(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
     }
     EXPECT_FLOAT_EQ(window_->CurrentView().zoom, 0.05f);
+}
+
+namespace {
+
+// Types the text into the text dialog's edit and presses its button (IDOK or IDCANCEL).
+std::function<void(HWND)> AnswerTextDialog(const std::wstring& text, int button, std::wstring* shown = nullptr) {
+    return [text, button, shown](HWND dialog) {
+        HWND edit = GetDlgItem(dialog, kTextDialogEditId);
+        if (shown) *shown = WindowText(edit);
+        SetWindowTextW(edit, text.c_str());
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    };
+}
+
+}  // namespace
+
+TEST_F(EditorWindowTest, TheTextToolAsksForTheTextAndADoubleClickEditsIt) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Command(207);
+    {
+        DuringDialog cancel(kTextDialogClass, AnswerTextDialog(L"ignored", IDCANCEL));
+        Mouse(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, 30, 30);
+        EXPECT_TRUE(cancel.Acted());
+    }
+    EXPECT_TRUE(window_->Doc().objects.empty()) << "a cancelled text makes nothing";
+    Command(207);
+    {
+        DuringDialog accept(kTextDialogClass, AnswerTextDialog(L"Привет", IDOK));
+        Mouse(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, 30, 30);
+        EXPECT_TRUE(accept.Acted());
+    }
+    ASSERT_EQ(window_->Doc().objects.size(), 1u);
+    const Object& text = window_->Doc().objects[0];
+    EXPECT_EQ(text.type, kText);
+    EXPECT_EQ(text.text, L"Привет");
+    EXPECT_FLOAT_EQ(text.y1 - text.y0, 24) << "the default box: max(6 % of the height, 24) high";
+    EXPECT_FLOAT_EQ(text.x1 - text.x0, 192) << "8 times as wide";
+    // The letters are drawn inside the box: dark text on the white box fill.
+    window_->Canvas().Repaint();
+    PumpFor(150);
+    const POINT a = CanvasPoint(text.x0, text.y0), b = CanvasPoint(text.x1, text.y1);
+    const std::vector<COLORREF> box = ScreenBlock(Canvas(), RECT{a.x + 6, a.y + 6, b.x - 6, b.y - 4});
+    EXPECT_GT(CountPixels(box, [](COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) < 100; }), 10u)
+        << "red letters in the box";
+
+    const size_t steps = window_->Doc().UndoCount();
+    std::wstring shown;
+    {
+        DuringDialog edit(kTextDialogClass, AnswerTextDialog(L"Пока", IDOK, &shown));
+        Mouse(WM_LBUTTONDOWN, 60, 40, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, 60, 40);
+        Mouse(WM_LBUTTONDBLCLK, 60, 40, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, 60, 40);
+        EXPECT_TRUE(edit.Acted());
+    }
+    EXPECT_EQ(shown, L"Привет") << "the dialog shows the object's text";
+    EXPECT_EQ(window_->Doc().objects[0].text, L"Пока");
+    EXPECT_EQ(window_->Doc().UndoCount(), steps + 1 + 1) << "the press pushed a move step, the edit one more";
+}
+
+TEST_F(EditorWindowTest, ABlurShownOnTheCanvasIsWhatTheSavedFileHolds) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Command(209);
+    Drag(70, 30, 130, 120);
+    ASSERT_EQ(window_->Doc().objects.size(), 1u);
+    Command(200);
+    Mouse(WM_LBUTTONDOWN, 190, 140, MK_LBUTTON);  // deselect: no handles over the region
+    Mouse(WM_LBUTTONUP, 190, 140);
+    ASSERT_EQ(window_->Tools().Selected(), -1);
+    const COLORREF nearEdge = At(97, 75);
+    EXPECT_GT(GetGValue(nearEdge), 20) << std::hex << nearEdge << ": blue mixed with green left of the seam";
+    EXPECT_TRUE(ColourNear(At(60, 75), RGB(0, 0, 255), 2)) << "untouched outside the region";
+    Command(kCmdSave);
+    UINT w = 0, h = 0;
+    const std::vector<BYTE> px = ReadPixels(path_, GUID_WICPixelFormat32bppBGRA, w, h);
+    ASSERT_EQ(w, kW);
+    const BYTE* saved = &px[(75 * kW + 97) * 4];
+    EXPECT_TRUE(ColourNear(RGB(saved[2], saved[1], saved[0]), nearEdge, 6))
+        << std::hex << RGB(saved[2], saved[1], saved[0]) << " saved, " << nearEdge << " shown";
+}
+
+TEST_F(EditorWindowTest, CopyPutsThePictureWithItsObjectsOnTheClipboardInThreeFormats) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Command(205);
+    Drag(20, 20, 180, 130);
+    if (OpenClipboard(window_->Handle())) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    Command(kCmdCopyImage);
+    EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatW(L"PNG")));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIBV5));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE block = GetClipboardData(CF_DIBV5);
+    ASSERT_NE(block, nullptr);
+    const auto* header = static_cast<const BITMAPV5HEADER*>(GlobalLock(block));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->bV5Width, static_cast<LONG>(kW));
+    EXPECT_EQ(header->bV5Height, static_cast<LONG>(kH));
+    // Bottom-up rows: image row 50 is block row kH - 1 - 50; the outline's red at x = 20.
+    const BYTE* pixels = reinterpret_cast<const BYTE*>(header) + header->bV5Size;
+    const BYTE* p = pixels + ((kH - 1 - 50) * kW + 20) * 4;
+    EXPECT_EQ(p[2], 255);
+    EXPECT_EQ(p[0], 0);
+    GlobalUnlock(block);
+    CloseClipboard();
 }
