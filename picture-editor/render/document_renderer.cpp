@@ -342,7 +342,7 @@ void DocumentRenderer::DrawText(const Object& o, bool textBox) {
                                   : o.alignV == 2 ? DWRITE_PARAGRAPH_ALIGNMENT_FAR
                                                   : DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
     ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(write->CreateTextLayout(o.text.c_str(), static_cast<UINT32>(o.text.size()), format.Get(), areaW, areaH,
+    if (FAILED(write->CreateTextLayout(o.text.c_str(), static_cast<UINT32>(DrawnTextLength(o.text)), format.Get(), areaW, areaH,
                                        &layout)))
         return;
     SetColour(o.colour);

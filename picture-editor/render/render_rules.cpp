@@ -68,6 +68,13 @@ FeatherMask MakeFeatherMask(float m, float regionWidth, float regionHeight, bool
     return mask;
 }
 
+size_t DrawnTextLength(const std::wstring& text) {
+    if (text.size() <= kMaxDrawnTextUnits) return text.size();
+    size_t n = kMaxDrawnTextUnits;
+    if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    return n;
+}
+
 int LineCount(const std::wstring& text) { return static_cast<int>(std::count(text.begin(), text.end(), L'\n')) + 1; }
 
 float TextSize(const Object& o, bool textBox) {

@@ -3,6 +3,7 @@
 // beyond the device's limit, the blur's stages and the mosaic's cell, the feather mask, the
 // text size, and the geometry of arrows, callouts and frames.
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ FeatherMask MakeFeatherMask(float m, float regionWidth, float regionHeight, bool
 
 // Lines of a text: line breaks + 1.
 int LineCount(const std::wstring& text);
+// How much of a text is laid out and drawn: all of it up to 32,767 UTF-16 units, else that many
+// (one less when the cut would split a surrogate pair). Longer runs overflow the 16-bit glyph
+// indices of text shaping (the test runtime crashes beyond 65,535); no box shows that much text.
+inline constexpr size_t kMaxDrawnTextUnits = 32767;
+size_t DrawnTextLength(const std::wstring& text);
 // The drawn text size of a text object with the box height and line count:
 // clamp(max(|y1 - y0| - k, 8) / lines x 0.78, 6, 800), k = 2 x thickness + 8 with a box, 2 without.
 float TextSize(const Object& o, bool textBox);

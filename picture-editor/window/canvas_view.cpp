@@ -54,6 +54,7 @@ bool CanvasView::CreateSwapChain(ID3D11Device* device, ID2D1DeviceContext* conte
     if (FAILED(factory->CreateSwapChainForHwnd(device, hwnd_, &desc, nullptr, nullptr, &chain))) return false;
     swapChain_ = chain;
     context_ = context;
+    generation_ = OffscreenDeviceGeneration();
     return true;
 }
 
@@ -68,6 +69,13 @@ void CanvasView::Repaint() {
 bool CanvasView::DrawAndPresent() {
     if (!swapChain_ || !context_ || !hwnd_) return false;
     std::lock_guard<std::recursive_mutex> lock(OffscreenMutex());
+    if (generation_ != OffscreenDeviceGeneration() || !OffscreenContext()) {
+        // The device was lost and made again (or is still gone): the swap chain belongs to the
+        // old one.
+        swapChain_.Reset();
+        ID2D1DeviceContext* context = EnsureOffscreenContext();
+        if (!context || !CreateSwapChain(OffscreenD3DDevice(), context)) return false;
+    }
     ComPtr<IDXGISurface> surface;
     if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(&surface)))) return false;
     const D2D1_BITMAP_PROPERTIES1 props =
@@ -82,6 +90,7 @@ bool CanvasView::DrawAndPresent() {
     context_->SetTransform(D2D1::Matrix3x2F::Identity());
     const HRESULT hr = context_->EndDraw();
     context_->SetTarget(nullptr);
+    if (hr == D2DERR_RECREATE_TARGET) DropOffscreenDevice();  // made again on the next frame
     if (FAILED(hr)) return false;
     swapChain_->Present(1, 0);
     ++presented_;

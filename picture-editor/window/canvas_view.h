@@ -8,6 +8,7 @@
 #include <dxgi1_2.h>
 #include <wrl/client.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "common/window_base.h"
@@ -51,6 +52,7 @@ private:
     int width_ = 1, height_ = 1;
     unsigned presented_ = 0;
     int representsLeft_ = 0;
+    uint64_t generation_ = 0;  // of the offscreen device the swap chain was made on
 };
 
 }  // namespace Editor

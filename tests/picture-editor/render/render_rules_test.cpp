@@ -131,6 +131,15 @@ TEST(RenderRules, TextSizeFollowsTheBoxHeightAndLineCount) {
     EXPECT_FLOAT_EQ(TextSize(o, false), 800) << "never above 800";
 }
 
+TEST(RenderRules, DrawnTextStopsBeforeShapingOverflowsWithoutSplittingACharacter) {
+    EXPECT_EQ(DrawnTextLength(L""), 0u);
+    EXPECT_EQ(DrawnTextLength(std::wstring(32767, L'ж')), 32767u);
+    EXPECT_EQ(DrawnTextLength(std::wstring(100000, L'ж')), 32767u);
+    std::wstring pairs;
+    for (int i = 0; i < 20000; ++i) pairs += L"\U0001F600";  // two units each
+    EXPECT_EQ(DrawnTextLength(pairs), 32766u) << "the cut never leaves half a pair";
+}
+
 TEST(RenderRules, ArrowHeadAndCalloutAnchor) {
     EXPECT_FALSE(ArrowFor({10, 10}, {10.5f, 10.5f}, 3).visible) << "shorter than 1 pixel";
     const ArrowShape a = ArrowFor({0, 0}, {100, 0}, 3);

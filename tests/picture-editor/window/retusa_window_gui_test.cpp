@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/offscreen_device.h"
 #include "common/settings.h"
 #include "picture-editor/dialogs/text_dialog.h"
 #include "picture-editor/window/editor_commands.h"
@@ -424,4 +425,92 @@ TEST_F(EditorWindowTest, CopyPutsThePictureWithItsObjectsOnTheClipboardInThreeFo
     EXPECT_EQ(p[0], 0);
     GlobalUnlock(block);
     CloseClipboard();
+}
+
+TEST_F(EditorWindowTest, PanningFollowsTheButtonSettingAndSpaceWithTheLeftButton) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    struct Case {
+        int panButton;
+        UINT down, up;
+        WPARAM keys;
+        bool pans;
+    } cases[] = {
+        {1, WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, true},
+        {1, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, false},
+        {2, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, true},
+        {2, WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, false},
+        {0, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, true},  // selection tool, empty spot
+    };
+    for (const Case& c : cases) {
+        const_cast<ToolSession&>(window_->Tools()).panButton = c.panButton;
+        const float x0 = window_->CurrentView().offsetX;
+        SendMessageW(Canvas(), c.down, c.keys, MAKELPARAM(300, 300));
+        SendMessageW(Canvas(), WM_MOUSEMOVE, c.keys, MAKELPARAM(340, 310));
+        SendMessageW(Canvas(), c.up, 0, MAKELPARAM(340, 310));
+        EXPECT_FLOAT_EQ(window_->CurrentView().offsetX - x0, c.pans ? 40.0f : 0.0f) << c.panButton << " " << c.down;
+        EXPECT_TRUE(window_->Doc().objects.empty());
+    }
+}
+
+TEST_F(EditorWindowTest, APictureBeyondTheDevicesLimitIsShownButObjectsAreNotMergedIntoIt) {
+    // Wider than the 16384 pixels the device takes: shown from a scaled copy; merging objects
+    // into it is refused with the message, and the file stays as it was.
+    const UINT w = 16400, h = 40;
+    std::vector<BYTE> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 255;
+        px[i + 3] = 255;
+    }
+    const std::wstring wide = folder_ / L"wide.png";
+    ASSERT_TRUE(WritePicture(wide, GUID_ContainerFormatPng, w, h, px));
+    ASSERT_TRUE(window_->OpenFile(wide));
+    Command(kCmdFit);
+    EXPECT_TRUE(ColourNear(At(8000, 20), RGB(0, 0, 255), 8)) << std::hex << At(8000, 20);
+    Command(205);
+    Drag(1000, 5, 9000, 35);
+    ASSERT_EQ(window_->Doc().objects.size(), 1u);
+    WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+    GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &before);
+    {
+        MessageBoxAnswerer ok(IDOK);
+        Command(kCmdSave);
+        const std::wstring text = ok.Text();
+        EXPECT_EQ(text.rfind(L"Кадр 16400 × 40 слишком велик", 0), 0u) << text.c_str();
+    }
+    GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &after);
+    EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
+    EXPECT_EQ(window_->Doc().objects.size(), 1u) << "the objects stay objects";
+    EXPECT_TRUE(window_->Doc().dirty);
+}
+
+TEST_F(EditorWindowTest, TheCanvasComesBackAfterTheDeviceIsLost) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    EXPECT_TRUE(ColourNear(At(40, 75), RGB(0, 0, 255), 8));
+    DropOffscreenDevice();
+    EXPECT_TRUE(ColourNear(At(160, 75), RGB(0, 200, 0), 8)) << std::hex << At(160, 75);
+    EXPECT_TRUE(ColourNear(At(40, 75), RGB(0, 0, 255), 8)) << std::hex << At(40, 75);
+}
+
+TEST_F(EditorWindowTest, LongTextsAndThousandsOfObjectsAreSaved) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    Document& doc = window_->Doc();
+    doc.Push();
+    Object text;
+    text.type = kText;
+    text.x0 = 10, text.y0 = 10, text.x1 = 190, text.y1 = 140;
+    text.text.assign(100000, L'ж');
+    doc.objects.push_back(text);
+    for (int i = 0; i < 3000; ++i) {
+        Object line;
+        line.type = kLine;
+        line.x0 = static_cast<float>(i % 200), line.y0 = 0, line.x1 = static_cast<float>(i % 200), line.y1 = 5;
+        line.thickness = 1;
+        doc.objects.push_back(line);
+    }
+    window_->Canvas().Repaint();
+    Command(kCmdSave);
+    EXPECT_TRUE(doc.objects.empty());
+    EXPECT_FALSE(doc.dirty);
+    UINT w = 0, h = 0;
+    EXPECT_FALSE(ReadPixels(path_, GUID_WICPixelFormat32bppBGRA, w, h).empty());
 }
