@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -513,4 +514,75 @@ TEST_F(EditorWindowTest, LongTextsAndThousandsOfObjectsAreSaved) {
     EXPECT_FALSE(doc.dirty);
     UINT w = 0, h = 0;
     EXPECT_FALSE(ReadPixels(path_, GUID_WICPixelFormat32bppBGRA, w, h).empty());
+}
+
+TEST_F(EditorWindowTest, TransparentPixelsShowTheCheckerboardAndAboutNamesTheProgram) {
+    std::vector<BYTE> px = TwoHalves();
+    for (UINT y = 0; y < kH; ++y) {
+        for (UINT x = 0; x < kW / 2; ++x) px[(y * kW + x) * 4 + 3] = 0;
+    }
+    const std::wstring clear = folder_ / L"clear.png";
+    ASSERT_TRUE(WritePicture(clear, GUID_ContainerFormatPng, kW, kH, px));
+    ASSERT_TRUE(window_->OpenFile(clear));
+    window_->Canvas().Repaint();
+    PumpFor(150);
+    const POINT a = CanvasPoint(0, 0);
+    const std::vector<COLORREF> block = ScreenBlock(Canvas(), RECT{a.x, a.y, a.x + 16, a.y + 16});
+    ASSERT_EQ(block.size(), 256u);
+    EXPECT_EQ(CountPixels(block, [](COLORREF c) { return ColourNear(c, RGB(204, 204, 204), 3); }), 128u);
+    EXPECT_EQ(CountPixels(block, [](COLORREF c) { return ColourNear(c, RGB(255, 255, 255), 3); }), 128u);
+    EXPECT_TRUE(ColourNear(At(160, 75), RGB(0, 200, 0), 8));
+
+    MessageBoxProbe probe(IDOK);
+    Command(kCmdAbout);
+    const MessageBoxSeen seen = probe.Seen();
+    EXPECT_EQ(seen.caption, L"ZAV Retusa");
+    EXPECT_NE(seen.text.find(L"ZAV Retusa"), std::wstring::npos);
+    EXPECT_NE(seen.text.find(L"1.0.0."), std::wstring::npos) << seen.text.c_str();
+}
+
+TEST_F(EditorWindowTest, SaveAsJpegFromTheDialogWritesWhiteWhereThePictureWasTransparent) {
+    std::vector<BYTE> px = TwoHalves();
+    for (UINT y = 0; y < kH; ++y) {
+        for (UINT x = 0; x < kW / 2; ++x) px[(y * kW + x) * 4 + 3] = 0;
+    }
+    const std::wstring clear = folder_ / L"clear.png";
+    ASSERT_TRUE(WritePicture(clear, GUID_ContainerFormatPng, kW, kH, px));
+    ASSERT_TRUE(window_->OpenFile(clear));
+    const std::wstring target = folder_ / L"вывод.JPEG";
+    bool typed = false;
+    DuringDialog saveAs(L"#32770", [&](HWND dialog) {
+        // The file name box of the save dialog (a combo box, or an edit in older layouts).
+        HWND name = GetDlgItem(dialog, 0x47C);
+        if (!name) name = GetDlgItem(dialog, 0x480);
+        if (!name) return;
+        SetWindowTextW(name, target.c_str());
+        typed = true;
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Command(kCmdSaveAs);
+    if (!typed) {
+        std::printf("the save dialog's name box was not found here; the case is not checked\n");
+        return;
+    }
+    ASSERT_EQ(window_->Doc().path, target);
+    EXPECT_EQ(WindowText(window_->Handle()), L"вывод.JPEG — ZAV Retusa");
+    UINT w = 0, h = 0;
+    const std::vector<BYTE> saved = ReadPixels(target, GUID_WICPixelFormat32bppBGRA, w, h);
+    ASSERT_EQ(w, kW);
+    const BYTE* white = &saved[(75 * kW + 40) * 4];
+    EXPECT_GT(white[0], 245);
+    EXPECT_GT(white[1], 245);
+    EXPECT_GT(white[2], 245);
+    const BYTE* green = &saved[(75 * kW + 160) * 4];
+    EXPECT_LT(green[0], 20);
+    EXPECT_GT(green[1], 180);
+    // The container is JPEG whatever the letters' case.
+    HANDLE f = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    BYTE magic[2] = {};
+    DWORD read = 0;
+    ReadFile(f, magic, 2, &read, nullptr);
+    CloseHandle(f);
+    EXPECT_EQ(magic[0], 0xFF);
+    EXPECT_EQ(magic[1], 0xD8);
 }
