@@ -89,7 +89,9 @@ bool EditorWindow::Create(HINSTANCE instance, bool quitOnClose) {
         SendMessageW(toolbar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
         const int glyph = MulDiv(kGlyphSize, static_cast<int>(Dpi()), 96);
         toolbarImages_.reset(ImageList_Create(glyph, glyph, ILC_COLOR32, 32, 4));
+        disabledImages_.reset(ImageList_Create(glyph, glyph, ILC_COLOR32, 32, 4));
         SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_.get()));
+        SendMessageW(toolbar_, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(disabledImages_.get()));
         std::vector<TBBUTTON> buttons;
         for (const ToolbarEntry& entry : ToolbarEntries()) {
             TBBUTTON b{};
@@ -99,10 +101,15 @@ bool EditorWindow::Create(HINSTANCE instance, bool quitOnClose) {
                 const std::wstring tip = TooltipText(entry.text);
                 tooltips_.push_back(tip);
                 int image = -1;
-                // Without an icon font the tooltip's first letter stands in for the glyph.
-                const ScopedBitmap bmp(
-                    DrawIconGlyph(entry.glyph, glyph, GetSysColor(COLOR_BTNTEXT), tip.empty() ? 0 : tip[0]));
-                if (bmp) image = ImageList_Add(toolbarImages_.get(), bmp.get(), nullptr);
+                // Without an icon font the tooltip's first letter stands in for the glyph. A greyed
+                // button shows the same glyph in the grey-text colour.
+                const wchar_t letter = tip.empty() ? 0 : tip[0];
+                const ScopedBitmap bmp(DrawIconGlyph(entry.glyph, glyph, GetSysColor(COLOR_BTNTEXT), letter));
+                const ScopedBitmap grey(DrawIconGlyph(entry.glyph, glyph, GetSysColor(COLOR_GRAYTEXT), letter));
+                if (bmp && grey) {
+                    image = ImageList_Add(toolbarImages_.get(), bmp.get(), nullptr);
+                    ImageList_Add(disabledImages_.get(), grey.get(), nullptr);
+                }
                 b.iBitmap = image >= 0 ? image : I_IMAGENONE;
                 b.idCommand = entry.id;
                 b.fsState = TBSTATE_ENABLED;

@@ -108,6 +108,7 @@ private:
     std::unique_ptr<DocumentRenderer> renderer_;
     HWND toolbar_ = nullptr;
     ScopedImageList toolbarImages_;
+    ScopedImageList disabledImages_;
     HMENU menu_ = nullptr;
     HACCEL accelerators_ = nullptr;
     ScopedFont font_;

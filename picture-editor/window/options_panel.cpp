@@ -160,14 +160,14 @@ void OptionsPanel::Layout(int y, int height) {
     for (Item& item : items_) {
         if (!item.control || !IsWindowVisible(item.control)) continue;
         if (item.label) {
-            MoveWindow(item.label, x, top, item.labelWidth, controlHeight, FALSE);
+            MoveWindow(item.label, x, top, item.labelWidth, controlHeight, TRUE);
             x += item.labelWidth + 2;
         }
         const bool combo = item.id == kOptThickness || item.id == kOptAlignH || item.id == kOptAlignV;
-        MoveWindow(item.control, x, top, item.controlWidth, combo ? 300 : controlHeight, FALSE);
+        MoveWindow(item.control, x, top, item.controlWidth, combo ? 300 : controlHeight, TRUE);
         x += item.controlWidth + 4;
         if (item.value) {
-            MoveWindow(item.value, x, top, item.valueWidth, controlHeight, FALSE);
+            MoveWindow(item.value, x, top, item.valueWidth, controlHeight, TRUE);
             x += item.valueWidth;
         }
         x += 10;

@@ -69,5 +69,6 @@ TEST_F(RetusaStartup, WithoutAnArgumentTheWindowOpensEmptyAndTheTemplatesAreWrit
     size = sizeof(value);
     RegQueryValueExW(key, L"EditorThickness", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
     EXPECT_EQ(value, 96u) << "a thickness of the list above 64 is kept";
+    RegDeleteValueW(key, L"EditorThickness");  // back to the default for the programs started later
     RegCloseKey(key);
 }
