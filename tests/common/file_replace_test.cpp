@@ -19,19 +19,6 @@ std::string Content(const std::wstring& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The names in the folder.
-std::vector<std::wstring> Names(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
-}
 
 bool Put(const std::wstring& path, const std::string& text) { return ReplaceFileSafely(path, text.data(), text.size()); }
 
@@ -39,7 +26,7 @@ TEST(ReplaceFileSafely, CreatesANewFile) {
     TempFolder folder;
     ASSERT_TRUE(Put(folder / L"новый.txt", "first"));
     EXPECT_EQ(Content(folder / L"новый.txt"), "first");
-    EXPECT_EQ(Names(folder.path()), std::vector<std::wstring>{L"новый.txt"});
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"новый.txt"});
 }
 
 TEST(ReplaceFileSafely, ReplacesAnExistingFile) {
@@ -50,7 +37,7 @@ TEST(ReplaceFileSafely, ReplacesAnExistingFile) {
     EXPECT_EQ(Content(target), "short");
     ASSERT_TRUE(Put(target, ""));
     EXPECT_EQ(Content(target), "");
-    EXPECT_EQ(Names(folder.path()), std::vector<std::wstring>{L"settings.json"});
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"settings.json"});
 }
 
 TEST(ReplaceFileSafely, AFailureMidwayKeepsTheOldFileAndLeavesNoTemporary) {
@@ -69,7 +56,7 @@ TEST(ReplaceFileSafely, AFailureMidwayKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_FALSE(replaced);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED));
     EXPECT_EQ(Content(target), "old content");
-    EXPECT_EQ(Names(folder.path()), std::vector<std::wstring>{L"data.bin"});
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"data.bin"});
     // The content went to another file in the same folder, not to the target.
     EXPECT_NE(seen.find(L"data.bin."), std::wstring::npos) << seen;
 }
@@ -77,7 +64,7 @@ TEST(ReplaceFileSafely, AFailureMidwayKeepsTheOldFileAndLeavesNoTemporary) {
 TEST(ReplaceFileSafely, AFailureOnANewTargetLeavesNothing) {
     TempFolder folder;
     EXPECT_FALSE(ReplaceFileSafely(folder / L"new.bin", [](HANDLE) { return false; }));
-    EXPECT_TRUE(Names(folder.path()).empty());
+    EXPECT_TRUE(NamesIn(folder.path()).empty());
 }
 
 TEST(ReplaceFileSafely, AReadOnlyTargetIsKept) {
@@ -88,14 +75,14 @@ TEST(ReplaceFileSafely, AReadOnlyTargetIsKept) {
     EXPECT_FALSE(Put(target, "replaced"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(Content(target), "kept");
-    EXPECT_EQ(Names(folder.path()), std::vector<std::wstring>{L"locked.txt"});
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"locked.txt"});
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(ReplaceFileSafely, AMissingFolderFailsWithoutCreatingIt) {
     TempFolder folder;
     EXPECT_FALSE(Put(folder / L"absent\\file.txt", "x"));
-    EXPECT_TRUE(Names(folder.path()).empty());
+    EXPECT_TRUE(NamesIn(folder.path()).empty());
 }
 
 TEST(TemporaryNameBeside, IsInTheTargetsFolderAndNeverRepeats) {

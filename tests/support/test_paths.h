@@ -2,6 +2,7 @@
 // Where the tests find their generated fixtures and the built programs.
 #include <map>
 #include <string>
+#include <vector>
 
 // The fixture folder (ZAV_FIXTURES) joined with a relative name.
 std::wstring FixturePath(const std::wstring& name = L"");
@@ -20,6 +21,10 @@ public:
 private:
     std::wstring path_;
 };
+// The names of the entries of a folder (files and folders, without "." and ".."), in the order the
+// system lists them; empty when the folder cannot be read.
+std::vector<std::wstring> NamesIn(const std::wstring& folder);
+
 // Copies a fixture into a folder under a new name (the fixture's own name when empty).
 bool CopyFixture(const std::wstring& fixture, const std::wstring& folder, const std::wstring& newName = L"");
 

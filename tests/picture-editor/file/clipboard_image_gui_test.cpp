@@ -13,31 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "common/com_init.h"
 #include "common/image_decoder.h"
 #include "picture-editor/file/clipboard_image.h"
+#include "tests/support/bgra_pixel.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-class ComEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { com_ = std::make_unique<ScopedComInit>(COINIT_APARTMENTTHREADED); }
-    void TearDown() override { com_.reset(); }
-
-private:
-    std::unique_ptr<ScopedComInit> com_;
-};
 const auto* const kCom = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
-
-struct Px {
-    uint8_t b, g, r, a;
-    bool operator==(const Px&) const = default;
-};
-void PrintTo(const Px& p, std::ostream* os) {
-    *os << "(r=" << int(p.r) << " g=" << int(p.g) << " b=" << int(p.b) << " a=" << int(p.a) << ")";
-}
 
 // 3 x 2, premultiplied: opaque red, transparent, 50 % red / opaque blue, 50 % white, opaque black.
 const uint32_t kWidth = 3, kHeight = 2;

@@ -11,34 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "common/com_init.h"
 #include "common/file_read.h"
 #include "common/file_replace.h"
 #include "common/image_decoder.h"
 #include "picture-editor/file/picture_file.h"
+#include "tests/support/bgra_pixel.h"
 #include "tests/support/test_paths.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-class ComEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { com_ = std::make_unique<ScopedComInit>(COINIT_APARTMENTTHREADED); }
-    void TearDown() override { com_.reset(); }
-
-private:
-    std::unique_ptr<ScopedComInit> com_;
-};
 const auto* const kCom = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
-
-struct Px {
-    uint8_t b, g, r, a;
-    bool operator==(const Px&) const = default;
-};
-void PrintTo(const Px& p, std::ostream* os) {
-    *os << "(r=" << int(p.r) << " g=" << int(p.g) << " b=" << int(p.b) << " a=" << int(p.a) << ")";
-}
 
 // A premultiplied picture from a row-major list of pixels.
 ComPtr<IWICBitmap> MakeBitmap(uint32_t width, uint32_t height, std::vector<Px> pixels) {
@@ -96,18 +80,6 @@ bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     return ReplaceFileSafely(path, bytes.data(), bytes.size());
 }
 
-std::vector<std::wstring> Names(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
-}
 
 bool Near(const Px& a, const Px& b, int tolerance) {
     return abs(a.b - b.b) <= tolerance && abs(a.g - b.g) <= tolerance && abs(a.r - b.r) <= tolerance &&
@@ -361,7 +333,7 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
 
     // The target's folder does not exist.
     EXPECT_FALSE(Editor::SavePicture(image.Get(), folder / L"missing\\a.png"));
-    EXPECT_TRUE(Names(folder.path()).empty());
+    EXPECT_TRUE(NamesIn(folder.path()).empty());
 
     // The target is read-only: it keeps its bytes, no temporary file stays beside it.
     const std::wstring target = folder / L"old.png";
@@ -370,7 +342,7 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(Editor::SavePicture(image.Get(), target));
     EXPECT_EQ(FileBytesOf(target), old);
-    EXPECT_EQ(Names(folder.path()), std::vector<std::wstring>{L"old.png"});
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"old.png"});
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 
     // No image: nothing written.
@@ -380,7 +352,7 @@ TEST(SavePicture, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     // Writable again: replaced in place, nothing else in the folder.
     ASSERT_TRUE(Editor::SavePicture(image.Get(), target));
     EXPECT_TRUE(DecodeFile(target).ok);
-    EXPECT_EQ(Names(folder.path()), std::vector<std::wstring>{L"old.png"});
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"old.png"});
 }
 
 TEST(OpenPicture, GivesPremultipliedPixelsSizeAndFormat) {

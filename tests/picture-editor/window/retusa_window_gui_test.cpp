@@ -6,10 +6,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/offscreen_device.h"
@@ -40,6 +43,15 @@ std::vector<BYTE> TwoHalves() {
             p[2] = 0;
             p[3] = 255;
         }
+    }
+    return px;
+}
+
+// The same with the blue half fully transparent.
+std::vector<BYTE> LeftHalfTransparent() {
+    std::vector<BYTE> px = TwoHalves();
+    for (UINT y = 0; y < kH; ++y) {
+        for (UINT x = 0; x < kW / 2; ++x) px[(y * kW + x) * 4 + 3] = 0;
     }
     return px;
 }
@@ -517,12 +529,8 @@ TEST_F(EditorWindowTest, LongTextsAndThousandsOfObjectsAreSaved) {
 }
 
 TEST_F(EditorWindowTest, TransparentPixelsShowTheCheckerboardAndAboutNamesTheProgram) {
-    std::vector<BYTE> px = TwoHalves();
-    for (UINT y = 0; y < kH; ++y) {
-        for (UINT x = 0; x < kW / 2; ++x) px[(y * kW + x) * 4 + 3] = 0;
-    }
     const std::wstring clear = folder_ / L"clear.png";
-    ASSERT_TRUE(WritePicture(clear, GUID_ContainerFormatPng, kW, kH, px));
+    ASSERT_TRUE(WritePicture(clear, GUID_ContainerFormatPng, kW, kH, LeftHalfTransparent()));
     ASSERT_TRUE(window_->OpenFile(clear));
     window_->Canvas().Repaint();
     PumpFor(150);
@@ -542,12 +550,8 @@ TEST_F(EditorWindowTest, TransparentPixelsShowTheCheckerboardAndAboutNamesThePro
 }
 
 TEST_F(EditorWindowTest, SaveAsJpegFromTheDialogWritesWhiteWhereThePictureWasTransparent) {
-    std::vector<BYTE> px = TwoHalves();
-    for (UINT y = 0; y < kH; ++y) {
-        for (UINT x = 0; x < kW / 2; ++x) px[(y * kW + x) * 4 + 3] = 0;
-    }
     const std::wstring clear = folder_ / L"clear.png";
-    ASSERT_TRUE(WritePicture(clear, GUID_ContainerFormatPng, kW, kH, px));
+    ASSERT_TRUE(WritePicture(clear, GUID_ContainerFormatPng, kW, kH, LeftHalfTransparent()));
     ASSERT_TRUE(window_->OpenFile(clear));
     const std::wstring target = folder_ / L"вывод.JPEG";
     bool typed = false;
@@ -585,4 +589,37 @@ TEST_F(EditorWindowTest, SaveAsJpegFromTheDialogWritesWhiteWhereThePictureWasTra
     CloseHandle(f);
     EXPECT_EQ(magic[0], 0xFF);
     EXPECT_EQ(magic[1], 0xD8);
+}
+
+TEST_F(EditorWindowTest, AClipboardHeldByAnotherProgramGivesTheMessage) {
+    ASSERT_TRUE(window_->OpenFile(path_));
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::thread holder([&] {
+        const bool opened = OpenClipboard(nullptr) != FALSE;
+        std::unique_lock<std::mutex> lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        if (opened) CloseClipboard();
+        (void)opened;
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    {
+        MessageBoxAnswerer ok(IDOK);
+        Command(kCmdCopyImage);
+        EXPECT_EQ(ok.Text(), L"Не удалось поместить изображение в буфер обмена.");
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    Command(kCmdCopyImage);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIBV5)) << "works again once the clipboard is free";
 }
