@@ -9,6 +9,8 @@ rm -rf "$out"
 mkdir -p "$out"/{exif_reader_fuzz,jpeg_header_fuzz,gif_canvas_fuzz,thumb_record_fuzz,probe_parser_fuzz,settings_json_fuzz,progress_line_fuzz}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The bencode reader: the torrent fixtures (tests/fixtures/make-torrents.py) whole.
+mkdir -p "$out/bencode_fuzz" && cp "$fixtures"/torrent/*.torrent "$out/bencode_fuzz/" 2>/dev/null || true
 
 # The EXIF reader looks at the start of a JPEG only: the first 64 KiB of every JPEG fixture (the
 # 100 MiB ones are sparse files), and the bare TIFF data of each EXIF block.
