@@ -18,6 +18,7 @@
 #include "main-program/browser/list_items.h"
 #include "main-program/browser/menu_rules.h"
 #include "main-program/file-operations/attributes_dialog.h"
+#include "main-program/special-viewers/torrent/torrent_dialog.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ void BrowserMenus::OnCommand(int id) {
         case IDM_ATTRIBUTES:
             EditAttributes();
             return;
+        case IDM_TORRENT_CONTENTS:
+            ShowTorrentContents();
+            return;
         case IDM_PROPERTIES:
             window_.fileOps_.ShowProperties();
             return;
@@ -111,6 +115,13 @@ void BrowserMenus::OnCommand(int id) {
         default:
             return;
     }
+}
+
+void BrowserMenus::ShowTorrentContents() {
+    const int row = window_.FirstSelectedFile();
+    if (row < 0 || row >= static_cast<int>(window_.rows_.size()) || !window_.rows_[row].isTorrent) return;
+    ShowTorrentDialog(window_.hwnd_, window_.FullPath(row));
+    SetFocus(window_.list_);
 }
 
 void BrowserMenus::EditAttributes() {

@@ -24,6 +24,7 @@ private:
     void CopyPathToClipboard();
     // The attributes dialog on the selected rows; the folder is read again when it changed any.
     void EditAttributes();
+    void ShowTorrentContents();  // the torrent dialog for the first selected file, a torrent
 
     BrowserWindow& window_;
 };

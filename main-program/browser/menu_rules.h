@@ -21,7 +21,7 @@
 // selection while it is listed here.
 inline constexpr std::array kCommandsNotYetAvailable{
     IDM_BATCH_RENAME,      IDM_CONVERT,
-    IDM_PRINT,             IDM_TORRENT_CONTENTS, IDM_SETTINGS, IDM_FILE_ASSOCIATIONS,
+    IDM_PRINT,             IDM_SETTINGS, IDM_FILE_ASSOCIATIONS,
     IDM_GIF_TO_MP4,        IDM_CHECK_UPDATES, IDM_OPEN_MODEL};
 
 // The rules below take the list as a parameter so tests can check the final rules of every command

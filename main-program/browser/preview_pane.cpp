@@ -1,5 +1,7 @@
 #include "main-program/browser/preview_pane.h"
 
+#include "main-program/special-viewers/torrent/torrent_info.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -192,9 +194,13 @@ void PreviewPane::ShowForRow(PreviewKind kind, const std::wstring& fullPath) {
         SetTextStyle(kPreviewPlainTextColour, false);
         view_.SetMessage(L"");
         break;
+    case PreviewKind::Torrent:
+        // A torrent is small (at most 64 MiB is read) and its summary is wanted at once.
+        SetTextStyle(kPreviewTorrentTextColour, true);
+        view_.SetMessage(TorrentPreviewText(fullPath).c_str());
+        break;
     case PreviewKind::Model:  // their own views come later; until then they are plain files
     case PreviewKind::Json:
-    case PreviewKind::Torrent:
     case PreviewKind::Other:
         SetTextStyle(kPreviewPlainTextColour, false);
         view_.SetMessage(kPreviewNotPicture);

@@ -37,6 +37,8 @@ inline constexpr const wchar_t* kPreviewNotPicture = L"Не изображени
 inline constexpr const wchar_t* kPreviewUnavailable = L"Предпросмотр недоступен";
 // Style of those texts: grey and centred.
 inline constexpr COLORREF kPreviewPlainTextColour = RGB(120, 120, 120);
+// A torrent's summary: dark, with padding.
+inline constexpr COLORREF kPreviewTorrentTextColour = RGB(30, 30, 30);
 
 // What a row is, as far as the preview cares.
 enum class PreviewKind {
@@ -46,7 +48,7 @@ enum class PreviewKind {
     Drawing,  // .dwg: previewed by its stored picture
     Model,    // 3D models: for now shown as another file
     Json,     // for now shown as another file
-    Torrent,  // for now shown as another file
+    Torrent,  // its summary as text
     Other,
 };
 

@@ -8,7 +8,10 @@
 #include "common/settings.h"
 #include "main-program/browser/browser_commands.h"
 #include "main-program/browser/browser_window.h"
+#include "main-program/special-viewers/torrent/torrent_dialog.h"
 #include "tests/support/main-program/browser_fixture.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
@@ -58,4 +61,26 @@ TEST_F(BrowserMenusTest, ChecksFollowTheSettingsTheCommandsChange) {
     Command(IDM_VIEWER_WINDOWED);
     EXPECT_EQ(GetSettings().ViewerWindowed, !windowed);
     EXPECT_EQ(Checked(IDM_VIEWER_WINDOWED), !windowed);
+}
+
+TEST_F(BrowserMenusTest, TorrentContentsShowsTheDialogForTheSelectedTorrent) {
+    ASSERT_TRUE(CopyFixture(L"torrent\\single.torrent", dir_.path()));
+    BrowserWindow& b = Open(dir_.path());
+    ASSERT_TRUE(b.SelectName(L"single.torrent"));
+    std::wstring title, name;
+    {
+        DuringDialog dialog(L"ZAVTorrentDialog", [&](HWND hwnd) {
+            title = WindowText(hwnd);
+            name = WindowText(GetDlgItem(hwnd, kTorrentNameId));
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        });
+        Command(IDM_TORRENT_CONTENTS);
+        EXPECT_TRUE(dialog.Acted());
+    }
+    EXPECT_EQ(title, L"Содержимое торрента");
+    EXPECT_FALSE(name.empty());
+    // Another row: the command does nothing.
+    ASSERT_TRUE(b.SelectName(L"img2.jpg"));
+    Command(IDM_TORRENT_CONTENTS);
+    EXPECT_EQ(FindShownWindow(L"ZAVTorrentDialog"), nullptr);
 }

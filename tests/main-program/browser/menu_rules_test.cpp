@@ -101,7 +101,7 @@ std::wstring ItemText(HMENU menu, UINT position) {
 
 TEST(MenuRules, NotYetAvailableListHoldsTheLaterTools) {
     const std::set<int> listed(kCommandsNotYetAvailable.begin(), kCommandsNotYetAvailable.end());
-    EXPECT_EQ(listed, (std::set<int>{116, 117, 119, 129, 130, 131, 133, 142, 143}));
+    EXPECT_EQ(listed, (std::set<int>{116, 117, 119, 130, 131, 133, 142, 143}));
     EXPECT_TRUE(IsCommandAvailable(IDM_DELETE, 1));
     EXPECT_FALSE(IsCommandAvailable(IDM_CONVERT, 1));
     EXPECT_FALSE(IsCommandAvailable(IDM_CHECK_UPDATES, 0));

@@ -2,6 +2,7 @@
 // files: what it shows for each kind of row, which results it drops, and a burst of requests as
 // when the user holds the down arrow (run in a child process with the log switched on).
 #include "main-program/browser/preview_pane.h"
+#include "main-program/special-viewers/torrent/torrent_info.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -275,7 +276,6 @@ TEST_F(PreviewPaneTest, RowsWithoutAPictureShowTextsAtOnce) {
         {PreviewKind::Other, L"text.txt", L"Не изображение"},
         {PreviewKind::Model, L"text.txt", L"Не изображение"},
         {PreviewKind::Json, L"text.txt", L"Не изображение"},
-        {PreviewKind::Torrent, L"text.txt", L"Не изображение"},
         {PreviewKind::Folder, L"viewer", L""},
     };
     const uint64_t before = world_.pane().Sequence()->load();
@@ -297,6 +297,34 @@ TEST_F(PreviewPaneTest, RowsWithoutAPictureShowTextsAtOnce) {
     }
     EXPECT_EQ(world_.pane().Sequence()->load(), before + std::size(cases));
     EXPECT_EQ(world_.pool().QueuedCount(), 0u);
+}
+
+TEST_F(PreviewPaneTest, ATorrentRowShowsItsSummaryAtOnce) {
+    world_.pane().RequestPreview(FixturePath(L"viewer\\green.jpg"));
+    ASSERT_TRUE(world_.WaitForVerdicts());
+    const uint64_t requested = world_.pane().Sequence()->load();
+    struct Case {
+        const wchar_t* fixture;
+        const wchar_t* expectedStart;
+    } cases[] = {
+        {L"torrent\\single.torrent", nullptr},
+        {L"torrent\\multi.torrent", nullptr},
+        {L"text.txt", L"Повреждённый торрент"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = FixturePath(c.fixture);
+        world_.pane().ShowForRow(PreviewKind::Torrent, path);
+        const ImageView& view = world_.pane().View();
+        EXPECT_FALSE(view.HasPicture());
+        const std::wstring expected = TorrentPreviewText(path);
+        EXPECT_EQ(view.Message(), expected);
+        if (c.expectedStart) EXPECT_EQ(expected.rfind(c.expectedStart, 0), 0u) << expected.c_str();
+        else EXPECT_EQ(expected.find(L"Повреждённый"), std::wstring::npos) << expected.c_str();
+        EXPECT_EQ(world_.pane().TextColour(), RGB(30, 30, 30));
+        EXPECT_TRUE(world_.pane().TextPadded());
+        EXPECT_TRUE(world_.pane().PreviewPath().empty());
+    }
+    EXPECT_EQ(world_.pane().Sequence()->load(), requested) << "read on the interface thread, no job";
 }
 
 TEST_F(PreviewPaneTest, AFileThatCannotBeDecodedShowsTheFailureText) {
