@@ -316,9 +316,11 @@ bool ExtractComicBook(const std::wstring& archive, std::wstring& folder, std::ve
         DeleteTree(part, nullptr);
         if (!moved || !CreateMarker(folder)) return false;
     }
-    WalkTree(folder, [&](const std::wstring& path, const std::wstring&, const WIN32_FIND_DATAW& found) {
+    WalkTree(folder, [&](const std::wstring& path, const std::wstring& relative, const WIN32_FIND_DATAW& found) {
         if (IsDirectory(found.dwFileAttributes) || IsReparse(found.dwFileAttributes)) return true;
-        if (HasComicPageExtension(found.cFileName)) pages.push_back(path);
+        // The listing's rule: "__MACOSX" folders and dot-files are no pages (resource forks named
+        // "._page.jpg" are not pictures).
+        if (IsComicPageEntry(relative)) pages.push_back(path);
         return pages.size() < kComicMaxPages;
     });
     SortNaturally(pages);

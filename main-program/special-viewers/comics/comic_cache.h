@@ -54,7 +54,8 @@ std::wstring ExtractComicPage(const std::wstring& archive, const std::wstring& e
                               DWORD timeLimitMs = kComicPageTimeMs);
 
 // The whole book: extracted once (while the marker is missing), then its folder enumerated for
-// pictures (never through reparse points), in natural order of their paths. True when there is a
+// pictures (never through reparse points; "__MACOSX" folders and dot-files skipped as in the
+// listing), in natural order of their paths. True when there is a
 // page at least; on failure show kComicReadFailedMessage.
 bool ExtractComicBook(const std::wstring& archive, std::wstring& folder, std::vector<std::wstring>& pages,
                       DWORD timeLimitMs = kComicBookTimeMs);
