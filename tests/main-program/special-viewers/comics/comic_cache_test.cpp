@@ -339,9 +339,10 @@ TEST(TrimComicCacheFolder, DeletesOldestFirstUntilUnderTheLimit) {
     // A link inside a book to a folder outside: neither counted nor emptied.
     TempFolder outside;
     MakeFakeCache(outside.path(), {{L"big", 9000, 3, 0}});
-    const bool linked = CreateSymbolicLinkW((root / L"a\\link").c_str(), (outside / L"big").c_str(),
-                                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
-                        (GetFileAttributesW((root / L"a\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    CreateSymbolicLinkW((root / L"a\\link").c_str(), (outside / L"big").c_str(),
+                        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD link = GetFileAttributesW((root / L"a\\link").c_str());
+    const bool linked = link != INVALID_FILE_ATTRIBUTES && (link & FILE_ATTRIBUTE_REPARSE_POINT);
     if (!linked) std::printf("no directory links here: the reparse-point part of this case not run\n");
 
     std::atomic<bool> stop{false};
@@ -380,7 +381,10 @@ TEST(TrimComicCacheFolder, HonoursTheStopFlag) {
     EXPECT_EQ(result.foldersDeleted, 0u);
     EXPECT_TRUE(IsFolder(root / L"old"));
     EXPECT_FALSE(PathExists(root / L"old\\" + kComicCompleteMarker));
-    EXPECT_FALSE(NamesIn(root / L"old").empty());
+    // Files of the folder being emptied are still there: the flag was read between two files.
+    const auto left = NamesIn(root / L"old");
+    EXPECT_GT(std::count_if(left.begin(), left.end(), [](const std::wstring& n) { return n.ends_with(L".jpg"); }), 0)
+        << left.size();
     EXPECT_TRUE(PathExists(root / L"new\\" + kComicCompleteMarker));
 }
 
