@@ -17,6 +17,7 @@
 #include "common/file_checks.h"
 #include "common/file_read.h"
 #include "common/handles.h"
+#include "common/path_text.h"
 #include "main-program/special-viewers/comics/comic_cache.h"
 #include "main-program/special-viewers/comics/tar_runner.h"
 #include "tests/support/test_paths.h"
@@ -297,6 +298,53 @@ TEST(ExtractComicBook, ABombEndsAtTheTimeLimitWithoutLeftovers) {
     EXPECT_FALSE(ExtractComicBook(book.path(), folder, pages, 1500));
     EXPECT_TRUE(ExtractComicPage(book.path(), L"page.jpg", 1500).empty());
     EXPECT_TRUE(NamesIn(ComicCacheFolder(book.path())).empty());
+    EXPECT_TRUE(PartFoldersIn(ComicCacheRoot()).empty());
+}
+
+TEST(ExtractComicBook, HostileNamesStayInsideTheBooksFolder) {
+    if (!HaveTar()) GTEST_SKIP();
+    Book book(L"hostile");
+    const std::wstring root = ComicCacheRoot();
+    std::wstring folder;
+    std::vector<std::wstring> pages;
+    const bool ok = ExtractComicBook(book.path(), folder, pages);
+    std::printf("hostile book: %s, %zu pages\n", ok ? "opened" : "refused by tar", pages.size());
+    if (ok) {
+        EXPECT_EQ(pages, std::vector<std::wstring>{folder + L"\\ok.jpg"});
+    }
+    EXPECT_FALSE(PathExists(root + L"\\up.jpg"));
+    EXPECT_FALSE(PathExists(root + L"\\up2.jpg"));
+    EXPECT_FALSE(PathExists(FolderOf(root) + L"\\up2.jpg"));
+    EXPECT_FALSE(PathExists(L"C:\\abs.jpg"));
+    EXPECT_TRUE(PartFoldersIn(root).empty());
+}
+
+TEST(ComicPaths, ANameOutsideTheAnsiCodePageReachesTar) {
+    if (!HaveTar()) GTEST_SKIP();
+    // Greek letters do not exist in code page 1251: tar.exe gets the book by its short name.
+    TempFolder temp;
+    ASSERT_TRUE(CopyFixture(L"comics\\basic.cbz", temp.path(), L"\u0392\u03B9\u03B2\u03BB\u03AF\u03BF.cbz"));
+    const std::wstring path = temp / L"\u0392\u03B9\u03B2\u03BB\u03AF\u03BF.cbz";
+    std::vector<std::wstring> pages;
+    EXPECT_TRUE(ListComicPages(path, pages));
+    EXPECT_EQ(pages.size(), 4u);
+    const std::wstring page = ExtractComicPage(path);
+    EXPECT_FALSE(page.empty());
+    const std::wstring folder = ComicCacheFolder(path);
+    DeleteFileW(page.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+TEST(ExtractComicPage, TwoWorkersAskingForOnePageAtOnce) {
+    if (!HaveTar()) GTEST_SKIP();
+    Book book(L"basic");
+    std::wstring first, second;
+    std::thread other([&] { second = ExtractComicPage(book.path(), L"sub/page3.jpg"); });
+    first = ExtractComicPage(book.path(), L"sub/page3.jpg");
+    other.join();
+    EXPECT_EQ(first, ComicCacheFolder(book.path()) + L"\\sub\\page3.jpg");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(Bytes(first), Bytes(book.Source(L"sub\\page3.jpg")));
     EXPECT_TRUE(PartFoldersIn(ComicCacheRoot()).empty());
 }
 
