@@ -105,4 +105,19 @@ log = b"Input #0, lavfi, from 'testsrc':\r\n  Duration: N/A\r\n\r\nframe=   10 f
 for first, name, body in ((4, "progress", progress), (5, "progress-60", progress), (9, "log", log), (0, "negative", b"out_time_us=-5\nout_time_ms=99999999999999999999\n")):
     open(os.path.join(sys.argv[1], name + ".txt"), "wb").write(bytes([first]) + body)
 PY
+# tar's listings: the reference listings of the comic fixtures (UTF-8) and the same turned into
+# code page 1251 with CRLF as tar.exe prints them, behind the first byte (cut flag and page limit).
+mkdir -p "$out/tar_listing_fuzz"
+python3 - "$fixtures/comics" "$out/tar_listing_fuzz" <<'PY'
+import os, sys
+src, dst = sys.argv[1:3]
+for name in sorted(os.listdir(src)) if os.path.isdir(src) else []:
+    if not name.endswith(".listing") or name.startswith("many"):
+        continue
+    text = open(os.path.join(src, name), "rb").read()
+    open(os.path.join(dst, name), "wb").write(b"\xfe" + text)
+    crlf = text.decode("utf-8", "replace").replace("\n", "\r\n").encode("cp1251", "replace")
+    open(os.path.join(dst, name + ".cp1251"), "wb").write(b"\x15" + crlf)
+open(os.path.join(dst, "hostile.txt"), "wb").write(b"\xff-rf.jpg\nq\"uote.jpg\n../up.jpg\nC:x.jpg\n\\abs.png\nok.JPG\nsub/\n__MACOSX/a.jpg\n.h.png\n")
+PY
 echo "seeds ready in $out"
