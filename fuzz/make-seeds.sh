@@ -103,4 +103,25 @@ log = b"Input #0, lavfi, from 'testsrc':\r\n  Duration: N/A\r\n\r\nframe=   10 f
 for first, name, body in ((4, "progress", progress), (5, "progress-60", progress), (9, "log", log), (0, "negative", b"out_time_us=-5\nout_time_ms=99999999999999999999\n")):
     open(os.path.join(sys.argv[1], name + ".txt"), "wb").write(bytes([first]) + body)
 PY
+# The JSON re-indenter: the first byte picks the reading of the rest (0: a character a byte, the
+# default limit; 1: UTF-16 pairs). The jq-made documents, and broken, deep and odd texts.
+mkdir -p "$out/json_format_fuzz"
+for f in "$fixtures"/json-*.json; do
+  [ -f "$f" ] && { printf '\000'; cat "$f"; } > "$out/json_format_fuzz/$(basename "$f")"
+done
+python3 - "$out/json_format_fuzz" <<'PY'
+import os, sys
+seeds = {
+    "open-string": b'\0{"a":"open',
+    "backslash-end": b'\0["a\\',
+    "unbalanced": b'\0{"a":[1,2}}]',
+    "below-zero": b'\0]1[',
+    "deep": b'\x04' + b'[' * 3000 + b']' * 3000,
+    "empty-containers": b'\0[[],{},[ ],{ \r\n}]',
+    "utf16": b'\x01' + '{"\u0438\u043c\u044f":["\U0001F600", "\ud800"]}'.encode('utf-16-le', 'surrogatepass'),
+}
+for name, data in seeds.items():
+    open(os.path.join(sys.argv[1], name + ".txt"), "wb").write(data)
+PY
+
 echo "seeds ready in $out"

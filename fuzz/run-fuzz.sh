@@ -10,6 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 targets=(exif_reader_fuzz jpeg_header_fuzz gif_canvas_fuzz thumb_record_fuzz probe_parser_fuzz settings_json_fuzz progress_line_fuzz)
+targets+=(json_format_fuzz)
 
 case "${1:-}" in
 targets)
