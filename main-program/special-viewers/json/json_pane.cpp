@@ -51,7 +51,10 @@ bool JsonPane::Create(HWND parent, HFONT uiFont) {
     spec.style = CS_HREDRAW | CS_VREDRAW;
     spec.background = nullptr;  // painted in WM_ERASEBKGND with the window colour
     if (!RegisterClassOnce(spec)) return false;
-    if (!CreateFor(kPaneClass, WS_EX_CONTROLPARENT, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, parent, 0)) {
+    HWND made = CreateFor(kPaneClass, WS_EX_CONTROLPARENT, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, parent, 0);
+    if (!made) return false;
+    if (FromHandle(made) != this) {  // the class name was registered elsewhere with another procedure
+        DestroyWindow(made);
         return false;
     }
     uiFont_ = uiFont ? uiFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));

@@ -34,6 +34,7 @@ public:
 
     // Creates the hidden panel inside `parent` with its controls; the check boxes and the
     // information line use `uiFont` (the stock GUI font when null; the font stays the caller's).
+    // False when the class "ZAVGlimraJson" was registered elsewhere with another procedure.
     bool Create(HWND parent, HFONT uiFont = nullptr);
 
     // Shows the panel over the parent's whole client area (and lays it out again after the
