@@ -189,3 +189,70 @@ TEST_F(JsonPaneTest, TheInformationLineIsGreyOnTheWindowColour) {
     EXPECT_TRUE(grey);
     EXPECT_TRUE(ColourNear(ScreenPixel(pane_->Handle(), 2, 2), GetSysColor(COLOR_WINDOW), 4));
 }
+
+// A UTF-16 file with its byte-order mark, read as the preview worker reads it, shown in the panel.
+TEST_F(JsonPaneTest, ShowsAUtf16FileReadFromDisk) {
+    const std::wstring text = L"{\"имя\":[\"Фото\",\"\U0001F600\"]}";
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"zav-json-pane-utf16.json";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+
+    std::shared_ptr<const Document> doc = LoadDocument(path);
+    DeleteFileW(path.c_str());
+    ASSERT_TRUE(doc);
+    pane_->ShowDocument(doc);
+    EXPECT_EQ(Text(), L"{\n  \"имя\": [\n    \"Фото\",\n    \"\U0001F600\"\n  ]\n}");
+    EXPECT_EQ(WindowText(pane_->InfoLine()), L"6 строк · 44 Б");
+}
+
+// The controls where the layout puts them, scaled from 96 dpi: margin 8, the boxes side by side,
+// the information line under them, the text box from 60 down to the bottom over the full width.
+TEST_F(JsonPaneTest, ControlsAreLaidOutOverThePanel) {
+    pane_->ShowLoading();
+    PumpFor(30);
+    const int dpi = static_cast<int>(pane_->Dpi());
+    auto s = [&](int v) { return MulDiv(v, dpi, 96); };
+    RECT panel{};
+    GetClientRect(pane_->Handle(), &panel);
+    auto rectIn = [&](HWND control) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, pane_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT format = rectIn(pane_->FormatBox());
+    const RECT wrap = rectIn(pane_->WrapBox());
+    const RECT info = rectIn(pane_->InfoLine());
+    const RECT text = rectIn(pane_->TextBox());
+    EXPECT_EQ(format.left, s(8));
+    EXPECT_EQ(format.top, s(8));
+    EXPECT_EQ(format.right - format.left, s(130));
+    EXPECT_EQ(wrap.left, s(8) + s(130) + 2 * s(8));
+    EXPECT_EQ(wrap.right - wrap.left, s(160));
+    EXPECT_EQ(info.left, s(8));
+    EXPECT_EQ(info.top, s(32));
+    EXPECT_EQ(info.right, panel.right - s(8));
+    EXPECT_EQ(text.left, 0);
+    EXPECT_EQ(text.top, s(60));
+    EXPECT_EQ(text.right, panel.right);
+    EXPECT_EQ(text.bottom, panel.bottom);
+
+    // A resized preview window: the panel follows when shown over it again.
+    SetWindowPos(host_, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+    pane_->ShowOverParent();
+    RECT host{};
+    GetClientRect(host_, &host);
+    GetClientRect(pane_->Handle(), &panel);
+    EXPECT_EQ(panel.right, host.right);
+    EXPECT_EQ(rectIn(pane_->TextBox()).bottom, host.bottom);
+}
