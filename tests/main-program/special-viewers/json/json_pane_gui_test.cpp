@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
