@@ -45,7 +45,8 @@ JsonPane::~JsonPane() {
     if (hwnd_) DestroyWindow(hwnd_);
 }
 
-bool JsonPane::Create(HWND parent, HFONT uiFont) {
+bool JsonPane::Create(HWND parent, HFONT uiFont, bool allowRichEdit) {
+    allowRichEdit_ = allowRichEdit;
     WindowClassSpec spec;
     spec.name = kPaneClass;
     spec.style = CS_HREDRAW | CS_VREDRAW;
@@ -81,7 +82,7 @@ void JsonPane::CreateTextBox() {
     RECT client{};
     GetClientRect(hwnd_, &client);
     if (text_) DestroyWindow(text_);
-    richEdit_ = RichEditAvailable();
+    richEdit_ = allowRichEdit_ && RichEditAvailable();
     plainWraps_ = !richEdit_ && settings_.JsonWordWrap;
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_NOHIDESEL |
                   ES_AUTOVSCROLL;

@@ -35,7 +35,8 @@ public:
     // Creates the hidden panel inside `parent` with its controls; the check boxes and the
     // information line use `uiFont` (the stock GUI font when null; the font stays the caller's).
     // False when the class "ZAVGlimraJson" was registered elsewhere with another procedure.
-    bool Create(HWND parent, HFONT uiFont = nullptr);
+    // allowRichEdit false takes the plain edit control, as on a system without the rich-edit library.
+    bool Create(HWND parent, HFONT uiFont = nullptr, bool allowRichEdit = true);
 
     // Shows the panel over the parent's whole client area (and lays it out again after the
     // parent has been resized).
@@ -80,6 +81,7 @@ private:
     HWND info_ = nullptr;
     HWND text_ = nullptr;
     bool richEdit_ = false;
+    bool allowRichEdit_ = true;
     bool plainWraps_ = false;  // the plain edit control's wrapping, fixed at its creation
     HFONT uiFont_ = nullptr;
     ScopedFont textFont_;

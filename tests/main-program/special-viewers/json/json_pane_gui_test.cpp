@@ -33,7 +33,8 @@ std::shared_ptr<const Document> Doc(const std::string& bytes) {
 
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-class JsonPaneTest : public ::testing::Test {
+// Run with the rich-edit text box and with the plain edit control it falls back to.
+class JsonPaneTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
@@ -49,7 +50,8 @@ protected:
         settings_.JsonFormat = true;
         settings_.JsonWordWrap = true;
         pane_ = std::make_unique<JsonPane>(settings_, kTestKey);
-        ASSERT_TRUE(pane_->Create(host_));
+        ASSERT_TRUE(pane_->Create(host_, nullptr, GetParam()));
+        ASSERT_EQ(pane_->IsRichEdit(), GetParam()) << "the rich-edit library is missing";
         EXPECT_FALSE(IsWindowVisible(pane_->Handle()));  // created hidden
         PumpFor(50);
     }
@@ -87,7 +89,7 @@ protected:
 
 }  // namespace
 
-TEST_F(JsonPaneTest, ShowsTheFormattedOrRawTextAndTheFormatBoxSwitchesAndSaves) {
+TEST_P(JsonPaneTest, ShowsTheFormattedOrRawTextAndTheFormatBoxSwitchesAndSaves) {
     auto doc = Doc("{\"a\":[1,2],\"b\":{}}");
     pane_->ShowDocument(doc);
     PumpFor(50);
@@ -121,7 +123,7 @@ TEST_F(JsonPaneTest, ShowsTheFormattedOrRawTextAndTheFormatBoxSwitchesAndSaves) 
     EXPECT_EQ(WindowText(pane_->InfoLine()), doc->status_formatted);
 }
 
-TEST_F(JsonPaneTest, TheWrapBoxWrapsLongLinesAndSaves) {
+TEST_P(JsonPaneTest, TheWrapBoxWrapsLongLinesAndSaves) {
     settings_.JsonFormat = false;
     std::string longLine = "[\"";
     for (int i = 0; i < 300; ++i) longLine += "word ";
@@ -143,7 +145,7 @@ TEST_F(JsonPaneTest, TheWrapBoxWrapsLongLinesAndSaves) {
     EXPECT_GT(lineCount(), 3);
 }
 
-TEST_F(JsonPaneTest, LoadingFailureAndHiding) {
+TEST_P(JsonPaneTest, LoadingFailureAndHiding) {
     pane_->ShowLoading();
     EXPECT_TRUE(IsWindowVisible(pane_->Handle()));
     EXPECT_EQ(Text(), L"Чтение…");
@@ -164,16 +166,15 @@ TEST_F(JsonPaneTest, LoadingFailureAndHiding) {
 }
 
 // The text is shown as text whatever it holds: a file that starts like rich text is not read as it.
-TEST_F(JsonPaneTest, TextThatLooksLikeRichTextIsShownAsItIs) {
+TEST_P(JsonPaneTest, TextThatLooksLikeRichTextIsShownAsItIs) {
     settings_.JsonFormat = false;
     const std::string rich = "{\\rtf1\\ansi {\\b bold} \\u1060? plain}";
     pane_->ShowDocument(Doc(rich));
     EXPECT_EQ(Text(), std::wstring(rich.begin(), rich.end()));
-    if (!pane_->IsRichEdit()) std::printf("the rich-edit library is missing: the plain edit control is used\n");
 }
 
 // The information line is grey on the panel's window colour.
-TEST_F(JsonPaneTest, TheInformationLineIsGreyOnTheWindowColour) {
+TEST_P(JsonPaneTest, TheInformationLineIsGreyOnTheWindowColour) {
     pane_->ShowDocument(Doc("{\"a\":[1,2],\"b\":{}}"));
     PumpFor(100);
     RECT r{};
@@ -192,7 +193,7 @@ TEST_F(JsonPaneTest, TheInformationLineIsGreyOnTheWindowColour) {
 }
 
 // A UTF-16 file with its byte-order mark, read as the preview worker reads it, shown in the panel.
-TEST_F(JsonPaneTest, ShowsAUtf16FileReadFromDisk) {
+TEST_P(JsonPaneTest, ShowsAUtf16FileReadFromDisk) {
     const std::wstring text = L"{\"имя\":[\"Фото\",\"\U0001F600\"]}";
     std::string bytes = "\xFF\xFE";
     for (wchar_t c : text) {
@@ -218,7 +219,7 @@ TEST_F(JsonPaneTest, ShowsAUtf16FileReadFromDisk) {
 
 // The controls where the layout puts them, scaled from 96 dpi: margin 8, the boxes side by side,
 // the information line under them, the text box from 60 down to the bottom over the full width.
-TEST_F(JsonPaneTest, ControlsAreLaidOutOverThePanel) {
+TEST_P(JsonPaneTest, ControlsAreLaidOutOverThePanel) {
     pane_->ShowLoading();
     PumpFor(30);
     const int dpi = static_cast<int>(pane_->Dpi());
@@ -257,3 +258,6 @@ TEST_F(JsonPaneTest, ControlsAreLaidOutOverThePanel) {
     EXPECT_EQ(panel.right, host.right);
     EXPECT_EQ(rectIn(pane_->TextBox()).bottom, host.bottom);
 }
+
+INSTANTIATE_TEST_SUITE_P(TextBoxes, JsonPaneTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "RichEdit" : "PlainEdit"; });
