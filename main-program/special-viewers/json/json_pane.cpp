@@ -47,11 +47,11 @@ JsonPane::~JsonPane() {
 
 bool JsonPane::Create(HWND parent, HFONT uiFont, bool allowRichEdit) {
     allowRichEdit_ = allowRichEdit;
-    WindowClassSpec spec;
-    spec.name = kPaneClass;
-    spec.style = CS_HREDRAW | CS_VREDRAW;
-    spec.background = nullptr;  // painted in WM_ERASEBKGND with the window colour
-    if (!RegisterClassOnce(spec)) return false;
+    WindowClassSpec windowClass;
+    windowClass.name = kPaneClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.background = nullptr;  // painted in WM_ERASEBKGND with the window colour
+    if (!RegisterClassOnce(windowClass)) return false;
     HWND made = CreateFor(kPaneClass, WS_EX_CONTROLPARENT, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, parent, 0);
     if (!made) return false;
     if (FromHandle(made) != this) {  // the class name was registered elsewhere with another procedure
