@@ -120,4 +120,25 @@ for name in sorted(os.listdir(src)) if os.path.isdir(src) else []:
     open(os.path.join(dst, name + ".cp1251"), "wb").write(b"\x15" + crlf)
 open(os.path.join(dst, "hostile.txt"), "wb").write(b"\xff-rf.jpg\nq\"uote.jpg\n../up.jpg\nC:x.jpg\n\\abs.png\nok.JPG\nsub/\n__MACOSX/a.jpg\n.h.png\n")
 PY
+# The JSON re-indenter: the first byte picks the reading of the rest (0: a character a byte, the
+# default limit; 1: UTF-16 pairs). The jq-made documents, and broken, deep and odd texts.
+mkdir -p "$out/json_format_fuzz"
+for f in "$fixtures"/json-*.json; do
+  [ -f "$f" ] && { printf '\000'; cat "$f"; } > "$out/json_format_fuzz/$(basename "$f")"
+done
+python3 - "$out/json_format_fuzz" <<'PY'
+import os, sys
+seeds = {
+    "open-string": b'\0{"a":"open',
+    "backslash-end": b'\0["a\\',
+    "unbalanced": b'\0{"a":[1,2}}]',
+    "below-zero": b'\0]1[',
+    "deep": b'\x04' + b'[' * 3000 + b']' * 3000,
+    "empty-containers": b'\0[[],{},[ ],{ \r\n}]',
+    "utf16": b'\x01' + '{"\u0438\u043c\u044f":["\U0001F600", "\ud800"]}'.encode('utf-16-le', 'surrogatepass'),
+}
+for name, data in seeds.items():
+    open(os.path.join(sys.argv[1], name + ".txt"), "wb").write(data)
+PY
+
 echo "seeds ready in $out"

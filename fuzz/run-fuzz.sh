@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 targets=(exif_reader_fuzz jpeg_header_fuzz gif_canvas_fuzz thumb_record_fuzz probe_parser_fuzz settings_json_fuzz progress_line_fuzz)
 targets+=(bencode_fuzz)
 targets+=(tar_listing_fuzz)
+targets+=(json_format_fuzz)
 
 case "${1:-}" in
 targets)
