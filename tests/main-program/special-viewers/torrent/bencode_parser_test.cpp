@@ -1,14 +1,25 @@
 // The bencode reader over tokens and hostile inputs built here: what each token gives, what is
 // refused, and that nothing the bytes claim can take unbounded memory.
+#include <windows.h>
+#include <psapi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "main-program/special-viewers/torrent/bencode_parser.h"
 
 namespace {
+
+// The largest working set of this process so far, in MiB; 0 when the system does not say.
+size_t PeakWorkingSetMiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return 0;
+    return counters.PeakWorkingSetSize >> 20;
+}
 
 struct Parsed {
     bool ok = false;
@@ -128,6 +139,13 @@ TEST(BencodeHostile, SixtyFourMiBOfEmptyListsStopAtTheValueCap) {
     EXPECT_FALSE(p.ok);
     EXPECT_LE(p.values, kMaxBencodeValues + 1);
     EXPECT_LT(p.position, 2 * kMaxBencodeValues + 2) << "the parse stopped at the cap";
+    const size_t peak = PeakWorkingSetMiB();
+    if (peak == 0) {
+        std::printf("the system reports no working set: the memory bound is not checked here\n");
+    } else {
+        std::printf("peak working set after 64 MiB of empty lists: %zu MiB\n", peak);
+        EXPECT_LT(peak, 512u) << "MiB at most: the 64 MiB text, and a capped tree";
+    }
 
     // Just under the cap parses.
     std::string fits = "l";

@@ -13,6 +13,7 @@
 #include "main-program/special-viewers/torrent/torrent_dialog.h"
 #include "main-program/special-viewers/torrent/torrent_info.h"
 #include "tests/support/message_box_probe.h"
+#include "tests/support/screen_block.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
 
@@ -72,6 +73,24 @@ std::wstring ColumnTitle(HWND list, int column) {
     return text;
 }
 
+// The darkest pixel on screen inside a control: the colour of its text.
+COLORREF DarkestIn(HWND dialog, int id) {
+    RECT rc{};
+    GetWindowRect(GetDlgItem(dialog, id), &rc);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+    COLORREF best = RGB(255, 255, 255);
+    for (COLORREF c : ScreenBlock(dialog, rc)) {
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < GetRValue(best) + GetGValue(best) + GetBValue(best)) best = c;
+    }
+    return best;
+}
+
+LONG FontWeightOf(HWND control) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
+    return lf.lfWeight;
+}
+
 void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
 class TorrentDialogTest : public ::testing::Test {
@@ -107,6 +126,11 @@ TEST_F(TorrentDialogTest, ShowsTheTorrentAndCopiesItsMagnetLink) {
         EXPECT_EQ(Placement(d, kTorrentFilesId), "18,252 724x242");
         EXPECT_EQ(Placement(d, kTorrentCopyMagnetId), "18,512 190x30");
         EXPECT_EQ(Placement(d, kTorrentCloseId), "632,512 110x30");
+        // The name in the semibold heading font and black; the size line grey.
+        EXPECT_EQ(FontWeightOf(GetDlgItem(d, kTorrentNameId)), 600);
+        EXPECT_TRUE(ColourNear(DarkestIn(d, kTorrentNameId), GetSysColor(COLOR_WINDOWTEXT), 40));
+        EXPECT_TRUE(ColourNear(DarkestIn(d, kTorrentSizeId), GetSysColor(COLOR_GRAYTEXT), 40))
+            << std::hex << DarkestIn(d, kTorrentSizeId);
 
         // Every file is listed, not only the twelve of the preview.
         HWND list = GetDlgItem(d, kTorrentFilesId);
