@@ -41,6 +41,9 @@ inline constexpr UINT WM_BROWSER_SELECT_NAME = WM_APP + 37;
 // Folder watcher thread -> browser window: something in the folder changed. No payload; the
 // watcher posts again only after the browser acknowledges.
 inline constexpr UINT WM_BROWSER_FOLDER_CHANGED = WM_APP + 38;
+// Preview-pool job -> browser window: a JSON file read for the preview. lParam: JsonResult
+// (main-program/browser/preview_pane.h), owned by the browser (its pane).
+inline constexpr UINT WM_BROWSER_JSON_READY = WM_APP + 43;
 // Preview-pool job -> browser window: a refresh's reading of the folder. lParam: FolderReading,
 // owned by the browser.
 inline constexpr UINT WM_BROWSER_REFRESH_READY = WM_APP + 44;

@@ -1,5 +1,8 @@
 #include "main-program/browser/browser_opening.h"
 
+#include "common/app_identity.h"
+#include "main-program/special-viewers/comics/comic_cache.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -16,6 +19,7 @@ void BrowserOpening::OpenFullScreen() {
     int row = window_.FocusedRow();
     if (row >= 0 && row < static_cast<int>(window_.rows_.size())) {
         if (window_.rows_[row].isPicture) OpenViewer(window_.FullPath(row));
+        else if (window_.rows_[row].isComic) OpenBook(window_.FullPath(row));
     }
 }
 
@@ -53,7 +57,10 @@ void BrowserOpening::OpenFocused() {
         OpenViewer(path);
         return;
     }
-    if (item.isComic) return;  // books open once their extraction exists
+    if (item.isComic) {
+        OpenBook(path);
+        return;
+    }
     // Past the classic length limit the shell is handed the prefixed form, as every file call here.
     const std::wstring target = SystemPath(path);
     SHELLEXECUTEINFOW sei{sizeof(sei)};
@@ -68,6 +75,33 @@ void BrowserOpening::OpenFocused() {
     }
 }
 
+void BrowserOpening::OpenBook(const std::wstring& archive) {
+    if (Viewer()) {
+        SetForegroundWindow(viewer_);
+        return;
+    }
+    ViewerBook book;
+    bool ok = false;
+    {
+        HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        ok = ExtractComicBook(archive, book.folder, book.pages);
+        SetCursor(previous);
+    }
+    if (!ok || book.pages.empty()) {
+        MessageBoxW(window_.hwnd_, kComicReadFailedMessage, kProgramName, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // A page deleted or moved in the viewer leaves the book incomplete: it is extracted again
+    // next time.
+    book.onPageRemoved = [](const std::wstring& page) { ForgetComicExtraction(page); };
+    const std::wstring folder = book.folder;
+    viewer_ = OpenViewerWindow(window_.hwnd_, std::move(book));
+    if (viewer_) {
+        bookArchive_ = archive;
+        bookFolder_ = folder;
+    }
+}
+
 void BrowserOpening::OpenViewer(const std::wstring& path) {
     if (Viewer()) {
         SetForegroundWindow(viewer_);
@@ -78,6 +112,16 @@ void BrowserOpening::OpenViewer(const std::wstring& path) {
 
 void BrowserOpening::OnShowFile(std::wstring path) {
     viewer_ = nullptr;
+    // A book's viewer ends on a page in the extraction cache: the browser goes back to the
+    // archive instead, selected in its own folder.
+    if (!bookArchive_.empty()) {
+        const size_t n = bookFolder_.size();
+        const bool inBook = path.empty() || (path.size() > n + 1 && path[n] == L'\\' &&
+                                             EqualsNoCase(std::wstring_view(path).substr(0, n), bookFolder_));
+        if (inBook) path = bookArchive_;
+        bookArchive_.clear();
+        bookFolder_.clear();
+    }
     if (!path.empty()) {
         std::wstring folder = FolderOf(path);
         if (folder.size() == 2 && folder[1] == L':') folder += L"\\";

@@ -28,7 +28,13 @@ public:
 
 private:
     void OpenViewer(const std::wstring& path);
+    // A comic book: its pages extracted (wait cursor), then a viewer on the first one; the
+    // failure message when there are none.
+    void OpenBook(const std::wstring& archive);
 
     BrowserWindow& window_;
     HWND viewer_ = nullptr;
+    // The book the viewer shows, while it shows one: its archive and extraction folder.
+    std::wstring bookArchive_;
+    std::wstring bookFolder_;
 };

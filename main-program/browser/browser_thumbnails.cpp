@@ -130,9 +130,10 @@ void BrowserThumbnails::RequestThumb(int index) {
     job.stamp = ThumbStamp(row.modified, row.isVideo && !row.isPicture);
     job.fileSize = row.size;
     job.isVideo = row.isVideo && !row.isPicture;
-    // Comic pages and drawing previews arrive with their own producers; until then those rows
-    // get their document card through an empty result.
-    bool producible = row.isPicture || job.isVideo;
+    job.isComic = row.isComic;
+    // Drawing previews arrive with their own producer; until then those rows get their document
+    // card through an empty result.
+    bool producible = row.isPicture || job.isVideo || job.isComic;
     HWND window = window_.hwnd_;
     std::wstring name = row.name;
     ThumbCache* cache = &cache_;

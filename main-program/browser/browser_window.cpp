@@ -1,5 +1,7 @@
 #include "main-program/browser/browser_window.h"
 
+#include "main-program/special-viewers/comics/comic_cache.h"
+
 #include <windows.h>
 #include <dbt.h>
 #include <shlobj.h>
@@ -88,7 +90,6 @@ bool BrowserWindow::Create(const std::wstring& startFolder, const std::wstring& 
     const WindowClassSpec classes[] = {
         {kBrowserClass, 0, IDC_ARROW, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), true, nullptr},
         {kModelClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_OWNDC, IDC_ARROW, nullptr, false, DefWindowProcW},
-        {kJsonClass, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, nullptr, false, DefWindowProcW},
     };
     for (const WindowClassSpec& c : classes) {
         if (!RegisterClassOnce(c)) return false;
@@ -326,6 +327,10 @@ void BrowserWindow::Layout() {
     in.ApplyDpi(static_cast<int>(WindowDpi(hwnd_)));
     std::optional<BrowserLayout> layout = ComputeBrowserLayout(in);
     if (!layout) return;
+    if (!startupTimerStarted_) {
+        startupTimerStarted_ = true;
+        SetTimer(hwnd_, kStartupTimer, kStartupDelayMs, nullptr);
+    }
     const BrowserLayout& l = *layout;
     auto place = [](HWND w, const LayoutBox& b) {
         if (w) MoveWindow(w, b.x, b.y, b.width, b.height, TRUE);
@@ -444,6 +449,13 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_BROWSER_TICK:
             OnTick();
             return 0;
+        case WM_BROWSER_JSON_READY:
+            if (pane_) {
+                pane_->OnJsonReady(lParam);
+            } else {
+                TakeOwned<JsonResult>(lParam);
+            }
+            return 0;
         case WM_BROWSER_PREVIEW_READY:
             if (pane_) pane_->OnPreviewReady(lParam);
             return 0;
@@ -476,6 +488,9 @@ LRESULT BrowserWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             } else if (wParam == kResortTimer) {
                 KillTimer(hwnd_, kResortTimer);
                 SortAndKeepFocus();
+            } else if (wParam == kStartupTimer) {
+                KillTimer(hwnd_, kStartupTimer);
+                StartCacheTrimming();
             }
             return 0;
         case WM_DEVICECHANGE:
@@ -505,6 +520,11 @@ void BrowserWindow::OnSplitterMoved(BrowserSplitter which, int x) {
     Layout();
 }
 
+void BrowserWindow::StartCacheTrimming() {
+    if (trimmer_.joinable()) return;
+    trimmer_ = std::thread([this] { TrimComicCache(trimStop_); });
+}
+
 void BrowserWindow::OnDestroy() {
     Settings& s = GetSettings();
     if (SavedPlacement placement; ReadPlacement(hwnd_, placement)) {
@@ -523,10 +543,14 @@ void BrowserWindow::OnDestroy() {
         }
     }
     s.Save();
+    KillTimer(hwnd_, kStartupTimer);
+    trimStop_.store(true, std::memory_order_release);
+    if (trimmer_.joinable()) trimmer_.join();  // waits for one deletion at most
     watcher_.Stop();
     thumbPool_->Stop();
     previewPool_->Stop();
     DrainOwned<PreviewResult>(hwnd_, WM_BROWSER_PREVIEW_READY);
+    DrainOwned<JsonResult>(hwnd_, WM_BROWSER_JSON_READY);
     if (pane_) pane_->View().ReleaseDevice();
     // A viewer closed together with the browser has posted its last path; nobody will show it.
     DrainOwned<std::wstring>(hwnd_, WM_VIEWER_CLOSED);

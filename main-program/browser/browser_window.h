@@ -10,7 +10,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,6 @@
 
 inline constexpr const wchar_t* kBrowserClass = L"ZAVGlimraBrowser";
 inline constexpr const wchar_t* kModelClass = L"ZAVGlimraModel";
-inline constexpr const wchar_t* kJsonClass = L"ZAVGlimraJson";
 
 enum BrowserControl : int {
     kListId = 2002,
@@ -63,6 +64,9 @@ inline constexpr int kSmallIconCellHeight = 26;
 
 inline constexpr UINT_PTR kResortTimer = 11;
 inline constexpr UINT_PTR kRefreshTimer = 13;
+// One shot, 4 s after the first layout: the comic cache is trimmed on a thread of its own.
+inline constexpr UINT_PTR kStartupTimer = 17;
+inline constexpr UINT kStartupDelayMs = 4000;
 
 // The results of the thumbnail and information jobs (InfoResult, ThumbResult) are declared in
 // main-program/browser/browser_thumbnails.h.
@@ -128,6 +132,7 @@ private:
     // A splitter was dragged to x in the window's client coordinates.
     void OnSplitterMoved(BrowserSplitter which, int x);
     void OnDestroy();
+    void StartCacheTrimming();  // the startup timer: the comic cache trimmed on its own thread
 
     LRESULT OnNotify(NMHDR* header);
     LRESULT OnListNotify(NMHDR* header);
@@ -186,6 +191,11 @@ private:
     std::unique_ptr<TaskPool> thumbPool_;
     std::unique_ptr<TaskPool> previewPool_;
     std::unique_ptr<PreviewPane> pane_;
+    // The startup timer is started by the first layout; the trimming thread it starts is stopped
+    // and joined when the window is destroyed (it checks the flag between folders and files).
+    bool startupTimerStarted_ = false;
+    std::atomic<bool> trimStop_{false};
+    std::thread trimmer_;
     FolderWatcher watcher_;
     WatchDebounce debounce_;
 

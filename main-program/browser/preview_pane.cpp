@@ -1,5 +1,6 @@
 #include "main-program/browser/preview_pane.h"
 
+#include "main-program/special-viewers/comics/comic_cache.h"
 #include "main-program/special-viewers/torrent/torrent_info.h"
 
 #include <algorithm>
@@ -22,13 +23,31 @@ constexpr DWORD kSettleMilliseconds = 40;
 // opens again before the next request.
 constexpr int kMinBoxSide = 64;
 
-// Produces the picture for a preview job. Comic books and drawings have producers of their own
-// (first-page extraction, the stored preview); until those exist their rows read as unreadable,
-// which shows the same failure text as a damaged picture.
+// Produces the picture for a preview job: a comic book by its first page (extracted into the
+// book's cache folder). Drawings have a producer of their own (the stored preview); until it
+// exists their rows read as unreadable, which shows the same failure text as a damaged picture.
 bool ProducePicture(const std::wstring& path, bool isComic, bool isDrawing, int maxWidth, int maxHeight,
                     LoadedImage& out) {
-    if (isComic || isDrawing) return false;
+    if (isDrawing) return false;
+    if (isComic) {
+        const std::wstring page = ExtractComicPage(path);
+        return !page.empty() && DecodeForDisplay(page, maxWidth, maxHeight, out);
+    }
     return DecodeForDisplay(path, maxWidth, maxHeight, out);
+}
+
+// One JSON job as queued on the preview pool; runs on a worker. The same two checks as a picture
+// job keep fast scrolling from reading every file passed over.
+void RunJsonJob(const std::wstring& path, const std::shared_ptr<std::atomic<uint64_t>>& sequence, uint64_t number,
+                HWND receiver) {
+    if (sequence->load(std::memory_order_acquire) != number) return;
+    Sleep(kSettleMilliseconds);
+    if (sequence->load(std::memory_order_acquire) != number) return;
+    auto result = std::make_unique<JsonResult>();
+    result->number = number;
+    result->path = path;
+    result->document = JsonView::LoadDocument(path);
+    PostOwned(receiver, WM_BROWSER_JSON_READY, std::move(result));
 }
 
 // One picture job as queued on the preview pool; runs on a worker.
@@ -123,6 +142,8 @@ LRESULT PreviewPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void PreviewPane::Attach(HWND previewWindow) {
     view_.Attach(previewWindow);
+    json_ = std::make_unique<JsonView::JsonPane>();
+    if (!json_->Create(previewWindow)) json_.reset();  // JSON files then show as other files
     view_.SetBackground(GetSysColor(COLOR_BTNFACE));
     // The view's own default is white text, meant for the viewer's black background; on the
     // light pane a failure text shown before any other text would be all but invisible.
@@ -145,7 +166,10 @@ void PreviewPane::Paint() {
     EndPaint(hwnd, &ps);
 }
 
-void PreviewPane::Resize() { view_.Resize(); }
+void PreviewPane::Resize() {
+    view_.Resize();
+    if (json_ && IsWindowVisible(json_->Handle())) json_->ShowOverParent();
+}
 
 PreviewVerdict PreviewPane::OnPreviewReady(LPARAM posted) {
     return OnPreviewReady(TakeOwned<PreviewResult>(posted));
@@ -176,6 +200,12 @@ PreviewVerdict PreviewPane::OnPreviewReady(std::unique_ptr<PreviewResult> result
 }
 
 void PreviewPane::ShowForRow(PreviewKind kind, const std::wstring& fullPath) {
+    if (kind == PreviewKind::Json && json_) {
+        RequestJsonPreview(fullPath);
+        previewPath_.clear();
+        return;
+    }
+    HideJson();
     switch (kind) {
     case PreviewKind::Picture:
     case PreviewKind::Comic:
@@ -231,8 +261,37 @@ void PreviewPane::RequestPreview(const std::wstring& path) {
 }
 
 void PreviewPane::Clear() {
+    HideJson();
     view_.SetMessage(nullptr);
     previewPath_.clear();
+}
+
+void PreviewPane::RequestJsonPreview(const std::wstring& path) {
+    if (!json_ || path.empty()) return;
+    json_->ShowOverParent();
+    if (!jsonPath_.empty() && EqualsNoCase(jsonPath_, path)) return;
+    jsonPath_ = path;
+    json_->ShowLoading();
+    const uint64_t number = sequence_->fetch_add(1, std::memory_order_acq_rel) + 1;
+    pool_.Enqueue(
+        pool_.Generation(),
+        [path, sequence = sequence_, number, receiver = receiver_](uint64_t) {
+            RunJsonJob(path, sequence, number, receiver);
+        },
+        TaskPosition::Front);
+}
+
+bool PreviewPane::OnJsonReady(LPARAM posted) {
+    std::unique_ptr<JsonResult> result = TakeOwned<JsonResult>(posted);
+    if (!result || !json_ || jsonPath_.empty() || !EqualsNoCase(result->path, jsonPath_)) return false;
+    json_->ShowDocument(result->document);  // none: "Не удалось прочитать файл"
+    return true;
+}
+
+void PreviewPane::HideJson() {
+    if (!json_) return;
+    if (IsWindowVisible(json_->Handle()) || !jsonPath_.empty()) json_->Hide();
+    jsonPath_.clear();
 }
 
 PreviewBox PreviewPane::CurrentBox() const {

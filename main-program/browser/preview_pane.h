@@ -14,6 +14,8 @@
 #include "common/window_base.h"
 #include "main-program/app_messages.h"
 #include "main-program/browser/list_item.h"
+#include "main-program/special-viewers/json/json_document.h"
+#include "main-program/special-viewers/json/json_pane.h"
 
 #include <windows.h>
 
@@ -47,7 +49,7 @@ enum class PreviewKind {
     Comic,    // .cbz / .cbr: previewed by its first page
     Drawing,  // .dwg: previewed by its stored picture
     Model,    // 3D models: for now shown as another file
-    Json,     // for now shown as another file
+    Json,     // the JSON panel
     Torrent,  // its summary as text
     Other,
 };
@@ -68,6 +70,13 @@ struct PreviewResult {
     uint64_t generation = 0;  // of the preview pool when the job was queued
     std::wstring path;
     LoadedImagePtr picture;   // null when the file could not be read or decoded
+};
+
+// A finished JSON job, posted with WM_BROWSER_JSON_READY.
+struct JsonResult {
+    uint64_t number = 0;  // the request's sequence number
+    std::wstring path;
+    std::shared_ptr<const JsonView::Document> document;  // null when the file could not be read
 };
 
 // What becomes of a result that reached the interface thread.
@@ -113,8 +122,16 @@ public:
     void ShowForRow(PreviewKind kind, const std::wstring& fullPath);
     // Queues a picture preview of the path (ignored for an empty path).
     void RequestPreview(const std::wstring& path);
-    // Navigation: no picture, no text, no previewed path.
+    // Shows the JSON panel over the pane and, for a file other than the one shown, reads it on
+    // the pool ("Чтение…" meanwhile).
+    void RequestJsonPreview(const std::wstring& path);
+    // WM_BROWSER_JSON_READY: takes ownership of the posted result (lParam). False when it was not
+    // for the JSON file shown now.
+    bool OnJsonReady(LPARAM posted);
+    // Navigation: no picture, no text, no previewed path, the JSON panel hidden.
     void Clear();
+    JsonView::JsonPane* JsonPanel() const { return json_.get(); }
+    const std::wstring& JsonPath() const { return jsonPath_; }
 
     ImageView& View() { return view_; }
     const ImageView& View() const { return view_; }
@@ -129,6 +146,7 @@ protected:
 
 private:
     void SetTextStyle(COLORREF colour, bool padded);
+    void HideJson();
     PreviewBox CurrentBox() const;
 
     TaskPool& pool_;
@@ -138,6 +156,8 @@ private:
     ImageView view_;
     bool shrinkLarge_ = true;
     std::wstring previewPath_;
+    std::unique_ptr<JsonView::JsonPane> json_;  // made with the pane's window, hidden until used
+    std::wstring jsonPath_;
     // What the last picture request was for: the file's size and write time, and the box.
     struct FileVersion {
         uint64_t size = 0;

@@ -17,6 +17,7 @@
 #include "common/bitmap32.h"
 #include "common/image_decoder.h"
 #include "main-program/browser/thumb_cache.h"
+#include "main-program/special-viewers/comics/comic_cache.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -416,7 +417,15 @@ bool MakeThumbnailTile(const ThumbJobInput& job, ThumbCache* cache, TilePixels& 
     LoadedImage source;
     bool found = useCache && cache->Lookup(job.path, job.stamp, job.fileSize, source);
     if (!found) {
-        bool produced = job.isVideo ? ShellThumbnail(file, job.size, source) : DecodeThumbnail(file, job.size, source);
+        bool produced = false;
+        if (job.isVideo) {
+            produced = ShellThumbnail(file, job.size, source);
+        } else if (job.isComic) {
+            const std::wstring page = ExtractComicPage(file);
+            produced = !page.empty() && DecodeThumbnail(page, job.size, source);
+        } else {
+            produced = DecodeThumbnail(file, job.size, source);
+        }
         if (!produced || !source.bitmap) return false;
     }
     TilePixels fitted;

@@ -84,6 +84,7 @@ struct ThumbJobInput {
     uint64_t stamp = 0;     // ThumbStamp of the row
     uint64_t fileSize = 0;  // bytes
     bool isVideo = false;   // the picture comes from the shell's thumbnail of the file
+    bool isComic = false;   // a comic book: its first page, extracted into the book's cache folder
     std::wstring filePath;  // the same path as file-system calls take it (long paths); empty: path
 };
 // The pixels as an in-memory picture (32bpp premultiplied BGRA).

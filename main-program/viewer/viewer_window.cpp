@@ -173,6 +173,33 @@ HWND OpenViewerWindow(HWND owner, const std::wstring& path) {
     return viewer ? viewer->Window() : nullptr;
 }
 
+HWND OpenViewerWindow(HWND owner, ViewerBook book) {
+    if (book.pages.empty()) return nullptr;
+    ViewerWindow* viewer = ViewerWindow::Open(book.pages.front(), owner);
+    if (!viewer) return nullptr;
+    viewer->UseBook(std::move(book));
+    return viewer->Window();
+}
+
+void ViewerWindow::UseBook(ViewerBook book) {
+    std::wstring root = book.folder;
+    while (!root.empty() && (root.back() == L'\\' || root.back() == L'/')) root.pop_back();
+    bookPages_.clear();
+    for (const std::wstring& page : book.pages) {
+        // Only pages inside the book's folder; their names relative to it.
+        if (page.size() > root.size() + 1 && EqualsNoCase(page.substr(0, root.size()), root) &&
+            page[root.size()] == L'\\') {
+            bookPages_.push_back(page.substr(root.size() + 1));
+        }
+    }
+    if (bookPages_.empty()) return;
+    book_ = true;
+    folder_ = root;
+    onPageRemoved_ = std::move(book.onPageRemoved);
+    listBuilt_ = false;
+    BuildList();
+}
+
 LRESULT ViewerWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE:
@@ -575,8 +602,15 @@ void ViewerWindow::ShowCursorAgain() {
 
 void ViewerWindow::BuildList() {
     if (listBuilt_ || folder_.empty()) return;
-    list_ = BuildFolderList(folder_, GetSettings().ShowHiddenFiles);
-    index_ = IndexOfName(list_, FileNameOf(currentPath_));
+    if (book_) {
+        list_ = bookPages_;
+        const std::wstring relative =
+            currentPath_.size() > folder_.size() + 1 ? currentPath_.substr(folder_.size() + 1) : std::wstring();
+        index_ = IndexOfName(list_, relative);
+    } else {
+        list_ = BuildFolderList(folder_, GetSettings().ShowHiddenFiles);
+        index_ = IndexOfName(list_, FileNameOf(currentPath_));
+    }
     listBuilt_ = true;
 }
 
@@ -719,6 +753,11 @@ ViewerWindow::After ViewerWindow::DeleteCurrent() {
 
 ViewerWindow::After ViewerWindow::AfterRemoval(const std::wstring& removed, const std::wstring& next) {
     cache_.Remove(removed);
+    if (book_) {
+        const std::wstring relative = removed.size() > folder_.size() + 1 ? removed.substr(folder_.size() + 1) : removed;
+        std::erase_if(bookPages_, [&](const std::wstring& page) { return EqualsNoCase(page, relative); });
+        if (onPageRemoved_) onPageRemoved_(removed);
+    }
     listBuilt_ = false;
     BuildList();
     if (list_.empty()) return Close();

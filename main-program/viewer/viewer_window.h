@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ inline constexpr int kViewerStatusId = 301;
 inline constexpr UINT_PTR kCursorTimer = 1;
 inline constexpr UINT_PTR kAnimationTimer = 2;
 
+// The pages of a book (a comic's extracted pages): the viewer steps through these instead of the
+// folder's pictures, so pages in sub-folders are reachable too.
+struct ViewerBook {
+    std::wstring folder;               // the book's folder; the pages lie in it or below it
+    std::vector<std::wstring> pages;   // full paths, in reading order
+    // A page deleted or moved away from the book (the book is no longer whole).
+    std::function<void(const std::wstring& page)> onPageRemoved;
+};
+
 // One lifetime for every viewer: the object is made by Open on the heap, belongs to its window and
 // is deleted when the window is finally destroyed. A pointer to it is good only while Window() is.
 class ViewerWindow : public WindowBase {
@@ -50,6 +60,10 @@ public:
     // Null when the window cannot be created.
     static ViewerWindow* Open(const std::wstring& path, HWND owner, bool standalone = false,
                               std::wstring* returnPath = nullptr);
+
+    // Steps through the book's pages from now on (the current file is one of them).
+    void UseBook(ViewerBook book);
+    bool ShowsBook() const { return book_; }
 
     HWND Window() const { return hwnd_; }
     HWND Canvas() const { return canvas_; }
@@ -151,6 +165,9 @@ private:
     std::vector<std::wstring> list_;
     size_t index_ = 0;
     bool listBuilt_ = false;
+    bool book_ = false;                          // list_ holds a book's pages, relative to folder_
+    std::vector<std::wstring> bookPages_;        // what is left of the book, relative to folder_
+    std::function<void(const std::wstring&)> onPageRemoved_;
 
     Gif::AnimationPtr animation_;
     size_t frame_ = 0;
@@ -172,3 +189,5 @@ private:
 
 // Opens a viewer owned by the window (ViewerWindow::Open with an owner); its window, or null.
 HWND OpenViewerWindow(HWND owner, const std::wstring& path);
+// The same on a book's first page, stepping through its pages.
+HWND OpenViewerWindow(HWND owner, ViewerBook book);

@@ -10,6 +10,8 @@
 #include "common/posted_payload.h"
 #include "main-program/app_messages.h"
 #include "main-program/browser/browser_window.h"
+#include "common/path_text.h"
+#include "main-program/viewer/viewer_window.h"
 #include "tests/support/main-program/browser_fixture.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
@@ -58,4 +60,41 @@ TEST_F(BrowserOpeningTest, AFolderRowOpensInPlaceAndTheParentRowSelectsTheFolder
     b.OpenFocused();
     EXPECT_EQ(Address(), dir_.path());
     EXPECT_EQ(FocusedName(), L"Отпуск");
+}
+
+TEST_F(BrowserOpeningTest, AComicBookOpensAsABookAndClosingReturnsToTheArchive) {
+    ASSERT_TRUE(CopyFixture(L"comics\\basic.cbz", dir_.path(), L"книга.cbz"));
+    BrowserWindow& b = Open(dir_.path());
+    ASSERT_TRUE(b.SelectName(L"книга.cbz"));
+    b.OpenFocused();
+    HWND viewerWindow = b.Viewer();
+    ASSERT_NE(viewerWindow, nullptr);
+    auto* viewer = dynamic_cast<ViewerWindow*>(WindowBase::FromHandle(viewerWindow));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->ShowsBook());
+    // The pages in the natural order of their paths, the one in a sub-folder among them; no
+    // __MACOSX, dot-files or texts.
+    EXPECT_EQ(viewer->List(), (std::vector<std::wstring>{L"page1.png", L"page2.jpg", L"page10.jpg", L"sub\\page3.jpg"}));
+    EXPECT_EQ(FileNameOf(viewer->CurrentPath()), L"page1.png");
+    for (int i = 0; i < 3; ++i) {
+        SendMessageW(viewerWindow, WM_KEYDOWN, VK_RIGHT, 0);
+        PumpFor(50);
+    }
+    EXPECT_EQ(viewer->CurrentPath().substr(viewer->CurrentPath().size() - 14), L"\\sub\\page3.jpg");
+    // Closing the viewer on a page of the extraction cache shows the archive in its own folder.
+    SendMessageW(viewerWindow, WM_CLOSE, 0, 0);
+    PumpUntil([&] { return b.Viewer() == nullptr; });
+    PumpFor(150);
+    EXPECT_EQ(Address(), dir_.path());
+    EXPECT_EQ(FocusedName(), L"книга.cbz");
+}
+
+TEST_F(BrowserOpeningTest, ABookThatCannotBeReadSaysSo) {
+    ASSERT_TRUE(CopyFixture(L"comics\\damaged.cbz", dir_.path()));
+    BrowserWindow& b = Open(dir_.path());
+    ASSERT_TRUE(b.SelectName(L"damaged.cbz"));
+    MessageBoxAnswerer ok(IDOK, 60000);
+    b.OpenFocused();
+    EXPECT_EQ(ok.Text().rfind(L"Не удалось прочитать книгу.", 0), 0u);
+    EXPECT_EQ(b.Viewer(), nullptr);
 }

@@ -2,6 +2,7 @@
 // files: what it shows for each kind of row, which results it drops, and a burst of requests as
 // when the user holds the down arrow (run in a child process with the log switched on).
 #include "main-program/browser/preview_pane.h"
+#include "common/settings.h"
 #include "main-program/special-viewers/torrent/torrent_info.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ struct Host {
     PreviewPane* pane = nullptr;
     std::vector<PreviewVerdict> verdicts;
     std::vector<std::wstring> shownPaths;
+    size_t jsonResults = 0;  // JSON results handled
 };
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -51,6 +53,14 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 1;
     case WM_SIZE:
         if (host && host->pane) host->pane->Resize();
+        return 0;
+    case WM_BROWSER_JSON_READY:
+        if (host && host->pane) {
+            host->pane->OnJsonReady(lp);
+            ++host->jsonResults;
+        } else {
+            std::unique_ptr<JsonResult> orphan(reinterpret_cast<JsonResult*>(lp));
+        }
         return 0;
     case WM_BROWSER_PREVIEW_READY:
         if (host && host->pane) {
@@ -113,6 +123,7 @@ public:
         if (pool_) pool_->Stop();
         if (hwnd_) {
             DrainOwned<PreviewResult>(hwnd_, WM_BROWSER_PREVIEW_READY);
+            DrainOwned<JsonResult>(hwnd_, WM_BROWSER_JSON_READY);
             SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
             if (pane_) pane_->View().ReleaseDevice();
             DestroyWindow(hwnd_);
@@ -275,7 +286,6 @@ TEST_F(PreviewPaneTest, RowsWithoutAPictureShowTextsAtOnce) {
     const Case cases[] = {
         {PreviewKind::Other, L"text.txt", L"Не изображение"},
         {PreviewKind::Model, L"text.txt", L"Не изображение"},
-        {PreviewKind::Json, L"text.txt", L"Не изображение"},
         {PreviewKind::Folder, L"viewer", L""},
     };
     const uint64_t before = world_.pane().Sequence()->load();
@@ -297,6 +307,80 @@ TEST_F(PreviewPaneTest, RowsWithoutAPictureShowTextsAtOnce) {
     }
     EXPECT_EQ(world_.pane().Sequence()->load(), before + std::size(cases));
     EXPECT_EQ(world_.pool().QueuedCount(), 0u);
+}
+
+// The JSON panel's text box as the user reads it.
+std::wstring JsonText(PreviewPane& pane) {
+    HWND box = pane.JsonPanel()->TextBox();
+    std::wstring text(static_cast<size_t>(SendMessageW(box, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(SendMessageW(box, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+TEST_F(PreviewPaneTest, AJsonRowShowsTheFormattedDocumentAndAPictureRowHidesIt) {
+    PreviewPane& pane = world_.pane();
+    ASSERT_NE(pane.JsonPanel(), nullptr);
+    const std::wstring path = FixturePath(L"json-example.json");
+    pane.ShowForRow(PreviewKind::Json, path);
+    HWND panel = pane.JsonPanel()->Handle();
+    EXPECT_TRUE(IsWindowVisible(panel));
+    EXPECT_EQ(JsonText(pane), L"Чтение…");
+    const ULONGLONG start = GetTickCount64();
+    while (world_.host().jsonResults == 0 && GetTickCount64() - start < kGiveUpMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    ASSERT_EQ(world_.host().jsonResults, 1u);
+    // Formatted as jq formats it, apart from the line ends.
+    std::ifstream ref(std::filesystem::path(FixturePath(L"json-example.jq.txt")), std::ios::binary);
+    std::string expected((std::istreambuf_iterator<char>(ref)), std::istreambuf_iterator<char>());
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+    std::wstring shown = JsonText(pane);
+    std::string narrow;
+    for (wchar_t c : shown)
+        if (c != L'\r') narrow += static_cast<char>(c);  // the example is ASCII
+    if (GetSettings().JsonFormat) EXPECT_EQ(narrow, expected);
+    RECT panelRect{}, client{};
+    GetWindowRect(panel, &panelRect);
+    GetClientRect(world_.hwnd(), &client);
+    EXPECT_EQ(panelRect.right - panelRect.left, client.right) << "over the whole pane";
+
+    // The same file again: not read again.
+    const uint64_t requested = pane.Sequence()->load();
+    pane.ShowForRow(PreviewKind::Json, path);
+    EXPECT_EQ(pane.Sequence()->load(), requested);
+
+    // A picture row hides the panel and forgets the file; coming back reads it again.
+    pane.ShowForRow(PreviewKind::Picture, FixturePath(L"viewer\\green.jpg"));
+    ASSERT_TRUE(world_.WaitForVerdicts());
+    EXPECT_FALSE(IsWindowVisible(panel));
+    EXPECT_TRUE(pane.JsonPath().empty());
+    EXPECT_EQ(JsonText(pane), L"");
+    pane.ShowForRow(PreviewKind::Json, path);
+    EXPECT_EQ(JsonText(pane), L"Чтение…");
+    // A file that cannot be read says so.
+    pane.ShowForRow(PreviewKind::Json, FixturePath(L"no-such-file.json"));
+    const size_t before = world_.host().jsonResults;
+    const ULONGLONG again = GetTickCount64();
+    while (JsonText(pane) != L"Не удалось прочитать файл" && GetTickCount64() - again < kGiveUpMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    EXPECT_GT(world_.host().jsonResults, before);
+    EXPECT_EQ(JsonText(pane), L"Не удалось прочитать файл");
+}
+
+TEST_F(PreviewPaneTest, AComicBookRowShowsItsFirstPage) {
+    // The first page of the fixture book, decoded from the archive through tar.exe.
+    world_.pane().ShowForRow(PreviewKind::Comic, FixturePath(L"comics\\basic.cbz"));
+    ASSERT_TRUE(world_.WaitForVerdicts());
+    EXPECT_EQ(world_.host().verdicts.back(), PreviewVerdict::Show);
+    EXPECT_TRUE(world_.pane().View().HasPicture());
+    // A damaged book fails like a damaged picture.
+    world_.pane().ShowForRow(PreviewKind::Comic, FixturePath(L"comics\\damaged.cbz"));
+    ASSERT_TRUE(world_.WaitForVerdicts());
+    EXPECT_EQ(world_.host().verdicts.back(), PreviewVerdict::Fail);
+    EXPECT_EQ(world_.pane().View().Message(), L"Предпросмотр недоступен");
 }
 
 TEST_F(PreviewPaneTest, ATorrentRowShowsItsSummaryAtOnce) {
