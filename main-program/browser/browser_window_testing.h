@@ -30,6 +30,8 @@ public:
     // The drop targets of the list and the tree, to drive a drop through them.
     IDropTarget* ListDropTarget() const { return window_.fileOps_.ListDropTarget(); }
     IDropTarget* TreeDropTarget() const { return window_.fileOps_.TreeDropTarget(); }
+    // The comic cache trimming, started by the startup timer (4 s after the first layout).
+    bool CacheTrimmingStarted() const { return window_.trimmer_.joinable(); }
     // The tree's node of a folder inserted so far; null when none.
     HTREEITEM TreeNode(const std::wstring& path) const { return window_.tree_.FindNode(path); }
 

@@ -1119,3 +1119,14 @@ TEST_F(BrowserWindowTest, SelectNamesSelectsEveryNameFoundAndFocusesTheFirst) {
     b.SelectNames({L"нет такого.txt"});
     EXPECT_TRUE(Selected().empty());
 }
+
+TEST_F(BrowserWindowTest, TheComicCacheIsTrimmedFourSecondsAfterTheFirstLayoutAndJoinedOnClose) {
+    BrowserWindow& b = Open(dir_.path());
+    BrowserWindowTesting testing(b);
+    PumpFor(1000);
+    EXPECT_FALSE(testing.CacheTrimmingStarted()) << "not before the timer";
+    EXPECT_TRUE(PumpUntil([&] { return testing.CacheTrimmingStarted(); }, 10000));
+    // Closing waits for the thread (it is joined, not left running).
+    DestroyWindow(b.Window());
+    EXPECT_FALSE(testing.CacheTrimmingStarted());
+}

@@ -335,3 +335,18 @@ TEST_F(ThumbTileTest, BitmapCarriesThePixels) {
 }
 
 }  // namespace
+
+TEST_F(ThumbTileTest, AComicBookShowsItsFirstPageAndADamagedOneGivesNoTile) {
+    ThumbJobInput book{FixturePath(L"comics\\basic.cbz"), 128, 1, 1};
+    book.isComic = true;
+    TilePixels tile;
+    ASSERT_TRUE(MakeThumbnailTile(book, nullptr, tile));
+    EXPECT_EQ(tile.width, 128);
+    ThumbJobInput asPicture = book;
+    asPicture.isComic = false;
+    TilePixels none;
+    EXPECT_FALSE(MakeThumbnailTile(asPicture, nullptr, none)) << "the archive itself is no picture";
+    ThumbJobInput damaged{FixturePath(L"comics\\damaged.cbz"), 128, 1, 1};
+    damaged.isComic = true;
+    EXPECT_FALSE(MakeThumbnailTile(damaged, nullptr, none));
+}
