@@ -11,6 +11,7 @@
 #include "main-program/app_messages.h"
 #include "main-program/browser/browser_window.h"
 #include "common/path_text.h"
+#include "main-program/special-viewers/comics/comic_cache.h"
 #include "main-program/viewer/viewer_window.h"
 #include "tests/support/main-program/browser_fixture.h"
 #include "tests/support/test_paths.h"
@@ -81,6 +82,15 @@ TEST_F(BrowserOpeningTest, AComicBookOpensAsABookAndClosingReturnsToTheArchive) 
         PumpFor(50);
     }
     EXPECT_EQ(viewer->CurrentPath().substr(viewer->CurrentPath().size() - 14), L"\\sub\\page3.jpg");
+    // Deleting a page from the book leaves it incomplete: its marker goes, so the next opening
+    // extracts it again.
+    const std::wstring marker = ComicCacheFolder(dir_ / L"книга.cbz") + L"\\" + kComicCompleteMarker;
+    EXPECT_NE(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES);
+    SendMessageW(viewer->Canvas(), WM_KEYDOWN, VK_DELETE, 0);
+    PumpFor(100);
+    EXPECT_EQ(viewer->List().size(), 3u);
+    EXPECT_EQ(FileNameOf(viewer->CurrentPath()), L"page10.jpg");
+    EXPECT_EQ(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES);
     // Closing the viewer on a page of the extraction cache shows the archive in its own folder.
     SendMessageW(viewerWindow, WM_CLOSE, 0, 0);
     PumpUntil([&] { return b.Viewer() == nullptr; });
