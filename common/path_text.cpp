@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     if (a.empty()) return true;
@@ -13,6 +15,17 @@ std::wstring FoldCase(std::wstring_view text) {
     std::wstring folded(text);
     if (!folded.empty()) CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
     return folded;
+}
+
+std::wstring LowerCaseUnits(std::wstring_view text) {
+    std::wstring lower(text);
+    size_t done = 0;
+    while (done < lower.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(lower.size() - done, 1u << 30));
+        CharLowerBuffW(lower.data() + done, chunk);
+        done += chunk;
+    }
+    return lower;
 }
 
 bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {

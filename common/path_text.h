@@ -7,6 +7,9 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix);
 // The text in one case, for keys of paths that are looked up without case.
 std::wstring FoldCase(std::wstring_view text);
+// The text in lower case by the system's per-character mapping, one UTF-16 unit for one (the
+// length never changes): the form the cache keys of paths are computed from.
+std::wstring LowerCaseUnits(std::wstring_view text);
 // The part after the last backslash or slash.
 std::wstring FileNameOf(std::wstring_view path);
 // The part before the last backslash or slash (empty when there is none).

@@ -1,5 +1,6 @@
 #include "main-program/browser/thumb_cache.h"
 
+#include "common/path_text.h"
 #include "common/file_checks.h"
 #include "common/file_read.h"
 #include "common/handles.h"
@@ -185,13 +186,7 @@ bool KeyLess(const ThumbRecord& a, const ThumbRecord& b) { return a.key < b.key;
 uint64_t ThumbKey(std::wstring_view path) {
     // The system's per-character mapping, one UTF-16 unit for one: Cyrillic, Greek and every
     // other cased letter fold like ASCII, and the length never changes.
-    std::wstring lower(path);
-    size_t done = 0;
-    while (done < lower.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(lower.size() - done, 1u << 30));
-        CharLowerBuffW(lower.data() + done, chunk);
-        done += chunk;
-    }
+    const std::wstring lower = LowerCaseUnits(path);
     uint64_t h = kKeySeed;
     for (wchar_t c : lower) {
         h ^= static_cast<uint16_t>(c);

@@ -207,13 +207,7 @@ std::wstring ComicCacheRoot() {
 }
 
 uint64_t ComicCacheKey(std::wstring_view path, uint64_t lastWriteTime, uint64_t size) {
-    std::wstring lower(path);
-    size_t done = 0;
-    while (done < lower.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(lower.size() - done, 1u << 30));
-        CharLowerBuffW(lower.data() + done, chunk);
-        done += chunk;
-    }
+    const std::wstring lower = LowerCaseUnits(path);
     uint64_t key = kKeySeed;
     for (wchar_t c : lower) {
         const uint16_t unit = static_cast<uint16_t>(c);
