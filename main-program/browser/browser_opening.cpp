@@ -2,6 +2,7 @@
 
 #include "common/app_identity.h"
 #include "main-program/special-viewers/comics/comic_cache.h"
+#include "main-program/special-viewers/torrent/torrent_dialog.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -59,6 +60,12 @@ void BrowserOpening::OpenFocused() {
     }
     if (item.isComic) {
         OpenBook(path);
+        return;
+    }
+    if (item.isTorrent) {
+        // As its preview says: Enter opens the torrent's window, with the magnet link.
+        ShowTorrentDialog(window_.hwnd_, path);
+        SetFocus(window_.list_);
         return;
     }
     // Past the classic length limit the shell is handed the prefixed form, as every file call here.

@@ -108,3 +108,20 @@ TEST_F(BrowserOpeningTest, ABookThatCannotBeReadSaysSo) {
     EXPECT_EQ(ok.Text().rfind(L"Не удалось прочитать книгу.", 0), 0u);
     EXPECT_EQ(b.Viewer(), nullptr);
 }
+
+TEST_F(BrowserOpeningTest, EnterOnATorrentOpensItsWindow) {
+    ASSERT_TRUE(CopyFixture(L"torrent\\single.torrent", dir_.path()));
+    BrowserWindow& b = Open(dir_.path());
+    ASSERT_TRUE(b.SelectName(L"single.torrent"));
+    std::wstring title;
+    {
+        DuringDialog dialog(L"ZAVTorrentDialog", [&](HWND hwnd) {
+            title = WindowText(hwnd);
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        });
+        SendMessageW(b.List(), WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_TRUE(dialog.Acted());
+    }
+    EXPECT_EQ(title, L"Содержимое торрента");
+    EXPECT_EQ(Address(), dir_.path());
+}
