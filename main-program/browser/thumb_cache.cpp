@@ -1,9 +1,9 @@
 #include "main-program/browser/thumb_cache.h"
 
-#include "common/path_text.h"
 #include "common/file_checks.h"
 #include "common/file_read.h"
 #include "common/handles.h"
+#include "common/path_text.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>
