@@ -12,6 +12,7 @@
 #include "main-program/browser/folder_reader.h"
 #include "main-program/browser/list_items.h"
 #include "main-program/browser/new_folder.h"
+#include "main-program/batch-tools/rename/rename_names.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ constexpr const wchar_t* kBadNameText = L"В имени нельзя испол�
 constexpr const wchar_t* kNameTakenText = L"Файл или папка с таким именем уже есть здесь.";
 constexpr const wchar_t* kRenameFolderFailedText = L"Не удалось переименовать папку.";
 constexpr const wchar_t* kRenameFileFailedText = L"Не удалось переименовать файл.";
-
-bool ContainsForbiddenCharacter(const std::wstring& name) {
-    return name.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos;
-}
 
 }  // namespace
 
