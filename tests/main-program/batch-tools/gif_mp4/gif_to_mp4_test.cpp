@@ -299,6 +299,25 @@ TEST_F(GifToMp4, RefusalsAndFailuresLeaveNoFile) {
     EXPECT_EQ(NamesIn(folder_.path()).size(), 1u);
 }
 
+TEST_F(GifToMp4, ExistingOutputIsReplacedOnlyOnSuccessAndNeverWhenReadOnly) {
+    const std::wstring out = folder_ / L"out.mp4";
+    ASSERT_TRUE(WriteBytes(out, {1, 2, 3}));
+    Recording rec;
+    ASSERT_TRUE(ExportGifToMp4(Plain(2, 2, {20, 20}), L"", out, 50, Recorder(rec)).ok);
+    EXPECT_EQ(ReadBytes(out).size(), 2u * 16);
+    EXPECT_EQ(NamesIn(folder_.path()).size(), 1u);
+
+    ASSERT_TRUE(WriteBytes(out, {1, 2, 3}));
+    ASSERT_TRUE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_READONLY));
+    Recording readOnly;
+    const Mp4ExportResult r = ExportGifToMp4(Plain(2, 2, {20, 20}), L"", out, 50, Recorder(readOnly));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, L"Не удалось создать файл MP4.");
+    EXPECT_EQ(ReadBytes(out), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(NamesIn(folder_.path()).size(), 1u);
+    SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(GifToMp4, OutputMayNotBeTheSourceGif) {
     const std::wstring gif = folder_ / L"Source.gif";
     const std::vector<uint8_t> bytes = MakeGif(4, 2, kPalette, {{{0, 0, 0, 0, 1, 1, 1, 1}, 10, -1},
