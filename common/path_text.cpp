@@ -32,6 +32,12 @@ bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {
     return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+std::wstring PathBelow(std::wstring_view folder, std::wstring_view path) {
+    const size_t n = folder.size();
+    if (path.size() <= n + 1 || path[n] != L'\\' || !EqualsNoCase(path.substr(0, n), folder)) return {};
+    return std::wstring(path.substr(n + 1));
+}
+
 std::wstring FileNameOf(std::wstring_view path) {
     size_t slash = path.find_last_of(L"\\/");
     return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));

@@ -12,5 +12,8 @@ std::wstring FoldCase(std::wstring_view text);
 std::wstring LowerCaseUnits(std::wstring_view text);
 // The part after the last backslash or slash.
 std::wstring FileNameOf(std::wstring_view path);
+// The part of `path` below `folder` ("sub\\page.jpg" for "folder\\sub\\page.jpg"), or empty when
+// the path does not lie inside the folder (case ignored).
+std::wstring PathBelow(std::wstring_view folder, std::wstring_view path);
 // The part before the last backslash or slash (empty when there is none).
 std::wstring FolderOf(std::wstring_view path);

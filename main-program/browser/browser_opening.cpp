@@ -122,10 +122,7 @@ void BrowserOpening::OnShowFile(std::wstring path) {
     // A book's viewer ends on a page in the extraction cache: the browser goes back to the
     // archive instead, selected in its own folder.
     if (!bookArchive_.empty()) {
-        const size_t n = bookFolder_.size();
-        const bool inBook = path.empty() || (path.size() > n + 1 && path[n] == L'\\' &&
-                                             EqualsNoCase(std::wstring_view(path).substr(0, n), bookFolder_));
-        if (inBook) path = bookArchive_;
+        if (path.empty() || !PathBelow(bookFolder_, path).empty()) path = bookArchive_;
         bookArchive_.clear();
         bookFolder_.clear();
     }

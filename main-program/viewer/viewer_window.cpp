@@ -187,10 +187,8 @@ void ViewerWindow::UseBook(ViewerBook book) {
     bookPages_.clear();
     for (const std::wstring& page : book.pages) {
         // Only pages inside the book's folder; their names relative to it.
-        if (page.size() > root.size() + 1 && EqualsNoCase(page.substr(0, root.size()), root) &&
-            page[root.size()] == L'\\') {
-            bookPages_.push_back(page.substr(root.size() + 1));
-        }
+        std::wstring relative = PathBelow(root, page);
+        if (!relative.empty()) bookPages_.push_back(std::move(relative));
     }
     if (bookPages_.empty()) return;
     book_ = true;
@@ -604,9 +602,7 @@ void ViewerWindow::BuildList() {
     if (listBuilt_ || folder_.empty()) return;
     if (book_) {
         list_ = bookPages_;
-        const std::wstring relative =
-            currentPath_.size() > folder_.size() + 1 ? currentPath_.substr(folder_.size() + 1) : std::wstring();
-        index_ = IndexOfName(list_, relative);
+        index_ = IndexOfName(list_, PathBelow(folder_, currentPath_));
     } else {
         list_ = BuildFolderList(folder_, GetSettings().ShowHiddenFiles);
         index_ = IndexOfName(list_, FileNameOf(currentPath_));
@@ -754,7 +750,7 @@ ViewerWindow::After ViewerWindow::DeleteCurrent() {
 ViewerWindow::After ViewerWindow::AfterRemoval(const std::wstring& removed, const std::wstring& next) {
     cache_.Remove(removed);
     if (book_) {
-        const std::wstring relative = removed.size() > folder_.size() + 1 ? removed.substr(folder_.size() + 1) : removed;
+        const std::wstring relative = PathBelow(folder_, removed);
         std::erase_if(bookPages_, [&](const std::wstring& page) { return EqualsNoCase(page, relative); });
         if (onPageRemoved_) onPageRemoved_(removed);
     }

@@ -145,7 +145,6 @@ bool EditorWindow::Create(HINSTANCE instance, bool quitOnClose) {
         ID2D1DeviceContext* context = EnsureOffscreenContext();
         if (context && canvas_.CreateSwapChain(OffscreenD3DDevice(), context)) {
             renderer_ = std::make_unique<DocumentRenderer>(context);
-            deviceGeneration_ = OffscreenDeviceGeneration();
             device = true;
         }
     }
@@ -440,7 +439,7 @@ void EditorWindow::CommandAbout() {
 
 // ----- State shown -----
 
-void EditorWindow::Refresh(bool) {
+void EditorWindow::Refresh() {
     RefreshTitle();
     RefreshToolbar();
     RefreshOptions();
@@ -473,13 +472,7 @@ void EditorWindow::OnOptionChange(const OptionChange& change) {
     const int type = ShownType(document_, tools_.Selected(), tools_.CurrentTool());
     optionsEditor_.Apply(document_, templates_, tools_.Selected(), type, change);
     RefreshTitle();
-    if (change.phase == TrackPhase::Single || change.phase == TrackPhase::End ||
-        change.control == kOptFilled) {
-        RefreshOptions();
-    } else {
-        // While a thumb is dragged only the value labels follow.
-        RefreshOptions();
-    }
+    RefreshOptions();  // the value labels, and the controls a check box shows or hides
     canvas_.Repaint();
 }
 
@@ -504,10 +497,10 @@ void EditorWindow::CentreImage() {
 void EditorWindow::PaintCanvas(ID2D1DeviceContext* context, int, int) {
     context->Clear(D2D1::ColorF(0.36f, 0.36f, 0.38f, 1.0f));
     if (!document_.image || !renderer_) return;
-    if (renderer_->Context() != context || deviceGeneration_ != OffscreenDeviceGeneration()) {
-        renderer_->SetContext(context);
+    renderer_->SetContext(context);  // drops what it made on a device since replaced
+    if (checkerGeneration_ != OffscreenDeviceGeneration()) {
         checker_.Reset();
-        deviceGeneration_ = OffscreenDeviceGeneration();
+        checkerGeneration_ = OffscreenDeviceGeneration();
     }
     const D2D1_RECT_F imageRect = D2D1::RectF(view_.offsetX, view_.offsetY,
                                               view_.offsetX + static_cast<float>(document_.width) * view_.zoom,

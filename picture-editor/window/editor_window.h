@@ -77,7 +77,7 @@ private:
     void CommandAbout();
 
     // After every change.
-    void Refresh(bool imageChanged = false);
+    void Refresh();
     void RefreshTitle();
     void RefreshToolbar();
     void RefreshOptions();
@@ -114,12 +114,11 @@ private:
     ScopedFont font_;
     bool panning_ = false;
     POINT panFrom_{};
-    bool imageStale_ = true;
     COLORREF customColours_[16] = {};
     std::vector<std::wstring> tooltips_;
     HCURSOR cursor_ = nullptr;
     int wheelRest_ = 0;
-    uint64_t deviceGeneration_ = 0;
+    uint64_t checkerGeneration_ = 0;  // the offscreen device the checkerboard brush was made on
     Microsoft::WRL::ComPtr<ID2D1BitmapBrush> checker_;
 };
 

@@ -31,7 +31,7 @@ bool OptionsPanel::Create(HWND parent, HFONT font) {
         item.controlWidth = width;
         items_.push_back(item);
     };
-    auto list = [&](int id, const wchar_t* label, std::initializer_list<const wchar_t*> entries, int labelWidth,
+    auto list = [&](int id, const wchar_t* label, const std::vector<std::wstring>& entries, int labelWidth,
                     int width) {
         Item item;
         item.id = id;
@@ -39,7 +39,9 @@ bool OptionsPanel::Create(HWND parent, HFONT font) {
         item.labelWidth = labelWidth;
         item.control = MakeControl(parent, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, id, font);
         item.controlWidth = width;
-        for (const wchar_t* e : entries) SendMessageW(item.control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e));
+        for (const std::wstring& e : entries) {
+            SendMessageW(item.control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+        }
         items_.push_back(item);
     };
     auto track = [&](int id, const wchar_t* label, int labelWidth, Range range, const wchar_t* value) {
@@ -57,21 +59,9 @@ bool OptionsPanel::Create(HWND parent, HFONT font) {
     };
 
     button(kOptColour, L"Цвет", BS_PUSHBUTTON, 64);
-    {
-        std::vector<std::wstring> values;
-        Item item;
-        item.id = kOptThickness;
-        item.label = MakeLabel(parent, L"Толщина:", font);
-        item.labelWidth = 70;
-        item.control = MakeControl(parent, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                   kOptThickness, font);
-        item.controlWidth = 70;
-        for (int v : kThicknessValues) {
-            const std::wstring text = std::to_wstring(v);
-            SendMessageW(item.control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        }
-        items_.push_back(item);
-    }
+    std::vector<std::wstring> thicknesses;
+    for (int v : kThicknessValues) thicknesses.push_back(std::to_wstring(v));
+    list(kOptThickness, L"Толщина:", thicknesses, 70, 70);
     button(kOptFilled, L"Заливать фигуры", BS_AUTOCHECKBOX, 150);
     button(kOptFill, L"Заливка", BS_PUSHBUTTON, 80);
     track(kOptStrength, L"Сила:", 50, {2, 60}, L"12");
@@ -117,7 +107,6 @@ void OptionsPanel::SetTrackbar(int id, Range range, int position, const std::wst
 }
 
 void OptionsPanel::Update(int type, const Object& values, int tool, uint32_t imageW, uint32_t imageH) {
-    type_ = type;
     const OptionsVisibility visible = VisibleOptions(type, values.filled, tool);
     if (Item* item = Find(kOptThickness)) {
         SendMessageW(item->control, CB_SETCURSEL, ThicknessIndex(values.thickness), 0);

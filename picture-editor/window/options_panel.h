@@ -44,7 +44,6 @@ private:
     std::vector<Item> items_;
     int rowY_ = 0;
     int height_ = 34;
-    int type_ = -1;
 };
 
 }  // namespace Editor
