@@ -308,27 +308,43 @@ TEST_F(EditorWindowTest, TheOptionsRowShowsTheControlsOfTheTool) {
     const size_t steps = window_->Doc().UndoCount();
     HWND list = window_->Options().Control(302);
     SendMessageW(list, CB_SETCURSEL, 6, 0);  // 12
+    EXPECT_TRUE(ColourNear(At(25, 50), RGB(0, 0, 255), 8)) << "inside the 3-pixel outline";
     SendMessageW(window_->Handle(), WM_COMMAND, MAKEWPARAM(302, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
     EXPECT_FLOAT_EQ(window_->Doc().objects[0].thickness, 12);
     EXPECT_FLOAT_EQ(window_->Templates().drawing.thickness, 12);
     EXPECT_EQ(window_->Doc().UndoCount(), steps + 1);
+    // On the canvas: the outline, now 12 pixels wide, covers what was picture inside it.
+    EXPECT_TRUE(ColourNear(At(25, 50), RGB(255, 0, 0), 40)) << std::hex << At(25, 50);
 }
 
 TEST_F(EditorWindowTest, WheelZoomsAboutTheCursorAndFitNeverEnlarges) {
     ASSERT_TRUE(window_->OpenFile(path_));
     Command(kCmdFit);
-    EXPECT_FLOAT_EQ(window_->CurrentView().zoom, 1.0f);
-    POINT at = CanvasPoint(100, 75);
-    ClientToScreen(Canvas(), &at);
-    SendMessageW(Canvas(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(at.x, at.y));
+    EXPECT_FLOAT_EQ(window_->CurrentView().zoom, 1.0f) << "a small picture is not enlarged";
+    // The cursor on the seam between the blue and the green half.
+    const POINT cursor = CanvasPoint(100, 75);
+    POINT screen = cursor;
+    ClientToScreen(Canvas(), &screen);
+    auto shown = [&](int dx) {
+        window_->Canvas().Repaint();
+        PumpFor(150);
+        return ScreenPixel(Canvas(), cursor.x + dx, cursor.y);
+    };
+    EXPECT_TRUE(ColourNear(shown(-108), kBackground, 4)) << "left of the picture before zooming";
+    SendMessageW(Canvas(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
     EXPECT_NEAR(window_->CurrentView().zoom, 1.15f, 1e-4);
-    const POINT still = CanvasPoint(100, 75);
-    ScreenToClient(Canvas(), &at);
-    EXPECT_NEAR(still.x, at.x, 1);
+    // What the user sees: the seam stays under the cursor and the picture has grown past its old edge.
+    EXPECT_TRUE(ColourNear(shown(-4), RGB(0, 0, 255), 8)) << std::hex << shown(-4);
+    EXPECT_TRUE(ColourNear(shown(4), RGB(0, 200, 0), 8)) << std::hex << shown(4);
+    EXPECT_TRUE(ColourNear(shown(-108), RGB(0, 0, 255), 8)) << std::hex << shown(-108);
     for (int i = 0; i < 40; ++i) {
-        SendMessageW(Canvas(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
+        SendMessageW(Canvas(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                     MAKELPARAM(screen.x, screen.y));
     }
     EXPECT_FLOAT_EQ(window_->CurrentView().zoom, 0.05f);
+    // At 5 % the picture is 10 pixels wide around the cursor.
+    EXPECT_TRUE(ColourNear(shown(-3), RGB(0, 0, 255), 8)) << std::hex << shown(-3);
+    EXPECT_TRUE(ColourNear(shown(-20), kBackground, 4)) << std::hex << shown(-20);
 }
 
 namespace {
