@@ -203,9 +203,11 @@ void PreviewPane::ShowForRow(PreviewKind kind, const std::wstring& fullPath) {
     if (kind == PreviewKind::Json && json_) {
         RequestJsonPreview(fullPath);
         previewPath_.clear();
+        torrentPath_.clear();
         return;
     }
     HideJson();
+    if (kind != PreviewKind::Torrent) torrentPath_.clear();
     switch (kind) {
     case PreviewKind::Picture:
     case PreviewKind::Comic:
@@ -224,11 +226,18 @@ void PreviewPane::ShowForRow(PreviewKind kind, const std::wstring& fullPath) {
         SetTextStyle(kPreviewPlainTextColour, false);
         view_.SetMessage(L"");
         break;
-    case PreviewKind::Torrent:
-        // A torrent is small (at most 64 MiB is read) and its summary is wanted at once.
-        SetTextStyle(kPreviewTorrentTextColour, true);
-        view_.SetMessage(TorrentPreviewText(fullPath).c_str());
+    case PreviewKind::Torrent: {
+        // A torrent is small (at most 64 MiB is read) and its summary is wanted at once; it is
+        // read again only when the file changed, not at every tick.
+        const FileVersion version = VersionOf(fullPath);
+        if (torrentPath_.empty() || !EqualsNoCase(torrentPath_, fullPath) || !(version == torrentVersion_)) {
+            torrentPath_ = fullPath;
+            torrentVersion_ = version;
+            SetTextStyle(kPreviewTorrentTextColour, true);
+            view_.SetMessage(TorrentPreviewText(fullPath).c_str());
+        }
         break;
+    }
     case PreviewKind::Model:  // their own views come later; until then they are plain files
     case PreviewKind::Json:
     case PreviewKind::Other:
@@ -262,6 +271,7 @@ void PreviewPane::RequestPreview(const std::wstring& path) {
 
 void PreviewPane::Clear() {
     HideJson();
+    torrentPath_.clear();
     view_.SetMessage(nullptr);
     previewPath_.clear();
 }

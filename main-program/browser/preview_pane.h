@@ -167,6 +167,9 @@ private:
     };
     static FileVersion VersionOf(const std::wstring& path);
     FileVersion previewVersion_;
+    // The torrent whose summary is shown, and its version when it was read.
+    std::wstring torrentPath_;
+    FileVersion torrentVersion_;
     PreviewBox previewBox_;
     std::shared_ptr<std::atomic<uint64_t>> sequence_ = std::make_shared<std::atomic<uint64_t>>(0);
     COLORREF textColour_ = RGB(255, 255, 255);  // the view's own default

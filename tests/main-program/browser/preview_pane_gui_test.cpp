@@ -409,6 +409,35 @@ TEST_F(PreviewPaneTest, ATorrentRowShowsItsSummaryAtOnce) {
         EXPECT_TRUE(world_.pane().PreviewPath().empty());
     }
     EXPECT_EQ(world_.pane().Sequence()->load(), requested) << "read on the interface thread, no job";
+
+    // Ticks come with every repaint of the list: an unchanged torrent is not read again. The
+    // copy's bytes are spoilt with its size and write time kept, so a second reading would show
+    // the damage; a new write time makes it read again.
+    TempFolder folder;
+    const std::wstring copy = folder / L"copy.torrent";
+    ASSERT_TRUE(CopyFileW(FixturePath(L"torrent\\single.torrent").c_str(), copy.c_str(), FALSE));
+    world_.pane().ShowForRow(PreviewKind::Torrent, copy);
+    const std::wstring summary = world_.pane().View().Message();
+    ASSERT_EQ(summary, TorrentPreviewText(copy));
+    HANDLE f = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    FILETIME written{};
+    GetFileTime(f, nullptr, nullptr, &written);
+    const std::vector<char> zeros(static_cast<size_t>(GetFileSize(f, nullptr)), 0);
+    DWORD done = 0;
+    WriteFile(f, zeros.data(), static_cast<DWORD>(zeros.size()), &done, nullptr);
+    SetFileTime(f, nullptr, nullptr, &written);
+    CloseHandle(f);
+    world_.pane().ShowForRow(PreviewKind::Torrent, copy);
+    EXPECT_EQ(world_.pane().View().Message(), summary) << "not read again at a tick";
+    f = CreateFileW(copy.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ULARGE_INTEGER later{{written.dwLowDateTime, written.dwHighDateTime}};
+    later.QuadPart += 20'000'000;  // two seconds
+    const FILETIME newer{later.LowPart, later.HighPart};
+    SetFileTime(f, nullptr, nullptr, &newer);
+    CloseHandle(f);
+    world_.pane().ShowForRow(PreviewKind::Torrent, copy);
+    EXPECT_EQ(world_.pane().View().Message().rfind(L"Повреждённый торрент", 0), 0u) << "read again once changed";
 }
 
 TEST_F(PreviewPaneTest, AFileThatCannotBeDecodedShowsTheFailureText) {
