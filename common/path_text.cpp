@@ -48,3 +48,41 @@ std::wstring FolderOf(std::wstring_view path) {
     if (slash == std::wstring_view::npos) return {};
     return std::wstring(path.substr(0, slash));
 }
+
+namespace {
+
+bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+}  // namespace
+
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
+    if (folder.empty()) return std::wstring(name);
+    std::wstring path(folder);
+    if (!IsPathSeparator(path.back())) path += L'\\';
+    path.append(name);
+    return path;
+}
+
+std::wstring SystemPath(const std::wstring& path) {
+    // MAX_PATH counts the terminating zero; anything shorter goes through unchanged so that
+    // ordinary paths behave exactly as the user typed them.
+    if (path.size() < MAX_PATH) return path;
+    if (path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' && (path[2] == L'?' || path[2] == L'.') &&
+        path[3] == L'\\') {
+        return path;
+    }
+    // The prefixed form is taken literally by the system: it must be absolute, with backslashes
+    // only and no "." or ".." components. GetFullPathNameW produces that and has no length limit.
+    std::wstring full(path.size() + 64, L'\0');
+    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.assign(n + 1, L'\0');
+        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size()) return path;
+    full.resize(n);
+    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 2 && IsAsciiLetter(full[0]) && full[1] == L':') return L"\\\\?\\" + full;
+    return path;
+}

@@ -17,3 +17,8 @@ std::wstring FileNameOf(std::wstring_view path);
 std::wstring PathBelow(std::wstring_view folder, std::wstring_view path);
 // The part before the last backslash or slash (empty when there is none).
 std::wstring FolderOf(std::wstring_view path);
+// folder + "\\" + name without doubling a separator that the folder already ends with.
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
+// The path as file-system calls accept it: unchanged while it fits the classic 260-character
+// limit, otherwise made absolute and given the \\?\ (or \\?\UNC\) prefix.
+std::wstring SystemPath(const std::wstring& path);

@@ -52,3 +52,13 @@ inline constexpr UINT WM_BROWSER_REFRESH_READY = WM_APP + 44;
 // (main-program/file-operations/drag_drop.h), owned by the browser, which drains the queued ones
 // when its window is destroyed.
 inline constexpr UINT WM_BROWSER_DROP_FILES = WM_APP + 45;
+
+// The batch tools (main-program/batch-tools/) ---------------------------------------------------
+
+// Conversion worker -> convert dialog: a file is being started. wParam: its index in the list;
+// lParam: std::wstring with its file name, owned by the dialog, which drains the queued ones
+// when it is destroyed.
+inline constexpr UINT WM_CONVERT_FILE_STARTED = WM_APP + 60;
+// Conversion worker -> convert dialog: the run has ended (the worker is about to return; the
+// dialog joins it and reads the summary). No payload.
+inline constexpr UINT WM_CONVERT_FINISHED = WM_APP + 61;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/path_text.h"  // JoinPath, SystemPath
 #include "main-program/browser/list_item.h"
 
 // Reads the folder's entries ("." and ".." left out; hidden and system entries only when
@@ -16,13 +17,7 @@ bool ReadFolder(const std::wstring& folder, bool includeHidden, std::vector<Fold
 // Folders before files, then StrCmpLogicalW on the names, ascending; equal entries keep their order.
 void SortEntries(std::vector<FolderEntry>& entries);
 
-// The path as file-system calls accept it: unchanged while it fits the classic 260-character
-// limit, otherwise made absolute and given the \\?\ (or \\?\UNC\) prefix.
-std::wstring SystemPath(const std::wstring& path);
-
 // False for drive roots ("C:\", "C:"), share roots ("\\server\share") and empty text.
 bool HasParentFolder(std::wstring_view folder);
 // The folder one level up ("C:\Photos" -> "C:\", "C:\a\b\" -> "C:\a"); empty when there is none.
 std::wstring ParentFolder(std::wstring_view folder);
-// folder + "\" + name without doubling a separator that the folder already ends with.
-std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
