@@ -237,6 +237,7 @@ Outcome Decode(const std::wstring& path, Animation& out, const DecodeLimits& lim
     out.height = height;
     out.frameWidth = frameWidth;
     out.frameHeight = frameHeight;
+    out.cutShort = stoppedByBudget;
     return Outcome::Animation;
 }
 

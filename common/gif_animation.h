@@ -26,6 +26,7 @@ struct Animation {
     uint32_t height = 0;
     uint32_t frameWidth = 0;   // size of every frame's bitmap: the canvas, or less when decoded into a box
     uint32_t frameHeight = 0;
+    bool cutShort = false;     // the memory budget ended the decoding before the last frame
 };
 
 using AnimationPtr = std::shared_ptr<const Animation>;

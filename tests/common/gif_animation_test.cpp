@@ -362,19 +362,21 @@ TEST_F(GifDecode, MemoryBudgetStopsDecodingEarly) {
         bool result;
         size_t frames;
         Gif::Outcome outcome;
+        bool cutShort;  // frames were left out: the animation is not the whole file
     };
     const Case cases[] = {
-        {working + canvasBytes * 3, true, 3, Gif::Outcome::Animation},
-        {working + canvasBytes * 3 - 1, true, 2, Gif::Outcome::Animation},  // the third snapshot would pass the cap
-        {working + canvasBytes * 2, true, 2, Gif::Outcome::Animation},
-        {working + canvasBytes * 2 - 1, false, 0, Gif::Outcome::TooLarge},
-        {canvasBytes * 3, false, 0, Gif::Outcome::TooLarge},  // three snapshots, but the canvas comes first
-        {0, false, 0, Gif::Outcome::TooLarge},
+        {working + canvasBytes * 3, true, 3, Gif::Outcome::Animation, false},
+        {working + canvasBytes * 3 - 1, true, 2, Gif::Outcome::Animation, true},  // the third snapshot would pass the cap
+        {working + canvasBytes * 2, true, 2, Gif::Outcome::Animation, true},
+        {working + canvasBytes * 2 - 1, false, 0, Gif::Outcome::TooLarge, false},
+        {canvasBytes * 3, false, 0, Gif::Outcome::TooLarge, false},  // three snapshots, but the canvas comes first
+        {0, false, 0, Gif::Outcome::TooLarge, false},
     };
     for (const Case& c : cases) {
         Gif::Animation anim;
         EXPECT_EQ(Gif::DecodeGifAnimation(FixturePath(L"gif-dispose-none.gif"), anim, c.budget), c.result) << c.budget;
         EXPECT_EQ(anim.frames.size(), c.frames) << c.budget;
+        EXPECT_EQ(anim.cutShort, c.cutShort) << c.budget;
         Gif::DecodeLimits limits;
         limits.memoryBudget = c.budget;
         Gif::Outcome outcome = Gif::Outcome::Animation;

@@ -6,6 +6,8 @@
 #include "common/image_decoder.h"
 #include "main-program/batch-tools/gif_mp4/gif_frame_plan.h"
 
+#include <cstdio>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -175,4 +177,18 @@ Mp4ExportResult ExportGifToMp4(const Gif::Animation& animation, const std::wstri
     if (!placed) return Failure(kCannotCreate);
     result.ok = true;
     return result;
+}
+
+std::wstring SuggestedMp4Path(const std::wstring& gifPath) {
+    const size_t dot = gifPath.find_last_of(L'.');
+    const size_t slash = gifPath.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return gifPath + L".mp4";
+    return gifPath.substr(0, dot) + L".mp4";
+}
+
+std::wstring Mp4DoneText(const Mp4ExportResult& result, const std::wstring& fileName) {
+    wchar_t line[96];
+    swprintf(line, std::size(line), L"Готово: %u кадров, %.1f с.\n\n", static_cast<unsigned>(result.framesWritten),
+             result.seconds);
+    return line + fileName;
 }

@@ -27,3 +27,10 @@ Mp4ExportResult ExportGifToMp4(const Gif::Animation& animation, const std::wstri
 using VideoSinkFactory = std::function<std::unique_ptr<GifMp4::VideoSink>()>;
 Mp4ExportResult ExportGifToMp4(const Gif::Animation& animation, const std::wstring& sourcePath,
                                const std::wstring& outputPath, uint32_t fps, const VideoSinkFactory& makeSink);
+
+// The name offered for the video: the GIF's path with everything from its last "." replaced by
+// ".mp4" (".mp4" appended when the name has no dot).
+std::wstring SuggestedMp4Path(const std::wstring& gifPath);
+// The report of a finished export: "Готово: N кадров, S с." with the seconds to one decimal, a
+// blank line and the video's file name.
+std::wstring Mp4DoneText(const Mp4ExportResult& result, const std::wstring& fileName);

@@ -357,3 +357,26 @@ TEST_F(GifToMp4, PlatformEncoderWritesTheVideoOrSaysWhyAndLeavesNothing) {
 }
 
 }  // namespace
+
+TEST(GifToMp4Texts, SuggestedNameAndReport) {
+    struct NameCase {
+        const wchar_t* gif;
+        const wchar_t* mp4;
+    };
+    const NameCase names[] = {
+        {L"C:\\Фото\\кот.gif", L"C:\\Фото\\кот.mp4"},
+        {L"C:\\a.b\\anim.GIF", L"C:\\a.b\\anim.mp4"},
+        {L"C:\\a.b\\anim.old.gif", L"C:\\a.b\\anim.old.mp4"},
+        {L"C:\\a.b\\anim", L"C:\\a.b\\anim.mp4"},  // the folder's dot is not the name's
+    };
+    for (const NameCase& c : names) EXPECT_EQ(SuggestedMp4Path(c.gif), c.mp4) << c.gif;
+
+    Mp4ExportResult done;
+    done.ok = true;
+    done.framesWritten = 50;
+    done.seconds = 1.0;
+    EXPECT_EQ(Mp4DoneText(done, L"кот.mp4"), L"Готово: 50 кадров, 1.0 с.\n\nкот.mp4");
+    done.framesWritten = 7;
+    done.seconds = 0.14;
+    EXPECT_EQ(Mp4DoneText(done, L"a.mp4"), L"Готово: 7 кадров, 0.1 с.\n\na.mp4");
+}
