@@ -14,9 +14,12 @@
 #include <wincodecsdk.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -153,8 +156,14 @@ ConvertFailure Encode(IWICImagingFactory* factory, std::vector<uint8_t>& file, c
 
     if (FAILED(target->SetSize(outWidth, outHeight))) return ConvertFailure::Encode;
     if (dpiX > 0 && dpiY > 0) {
-        const bool sideways = OrientationIsSideways(orientation);
-        if (FAILED(target->SetResolution(sideways ? dpiY : dpiX, sideways ? dpiX : dpiY))) return ConvertFailure::Encode;
+        if (OrientationIsSideways(orientation)) std::swap(dpiX, dpiY);
+        // JFIF holds whole dots per inch and the encoder may cut the fraction off: a PNG's
+        // 299.9994 (stored per metre) must become 300, not 299.
+        if (toJpeg) {
+            dpiX = std::max(1.0, std::round(dpiX));
+            dpiY = std::max(1.0, std::round(dpiY));
+        }
+        if (FAILED(target->SetResolution(dpiX, dpiY))) return ConvertFailure::Encode;
     }
     const WICPixelFormatGUID wanted = toJpeg ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppBGRA;
     WICPixelFormatGUID format = wanted;
