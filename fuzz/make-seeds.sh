@@ -141,4 +141,20 @@ for name, data in seeds.items():
     open(os.path.join(sys.argv[1], name + ".txt"), "wb").write(data)
 PY
 
+# The EXIF splicing: an encoder's plain JPEG start and a camera JPEG, each pair behind the two
+# bytes that tell where the first part ends.
+mkdir -p "$out/exif_splice_fuzz"
+python3 - "$fixtures" "$out/exif_splice_fuzz" <<'PY'
+import os, sys
+fixtures, folder = sys.argv[1], sys.argv[2]
+def head(name, n=4096):
+    path = os.path.join(fixtures, name)
+    return open(path, "rb").read()[:n] if os.path.exists(path) else b""
+plain = head("conv-dpi.jpg", 600)
+for name in ("conv-o6.jpg", "orient-6.jpg", "thumb160.jpg"):
+    giver = head(name)
+    if plain and giver:
+        open(os.path.join(folder, name), "wb").write(len(plain).to_bytes(2, "big") + plain + giver)
+PY
+
 echo "seeds ready in $out"

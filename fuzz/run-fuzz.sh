@@ -13,6 +13,7 @@ targets=(exif_reader_fuzz jpeg_header_fuzz gif_canvas_fuzz thumb_record_fuzz pro
 targets+=(bencode_fuzz)
 targets+=(tar_listing_fuzz)
 targets+=(json_format_fuzz)
+targets+=(exif_splice_fuzz)
 
 case "${1:-}" in
 targets)

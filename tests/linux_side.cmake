@@ -86,3 +86,9 @@ if(CMAKE_HOST_UNIX AND TEST editor_export_gui_test)
   set_property(TEST editor_export_gui_test APPEND PROPERTY FIXTURES_REQUIRED small_disk)
   set_property(TEST editor_export_gui_test APPEND PROPERTY ENVIRONMENT "ZAV_SMALL_DISK=${small_disk_windows}")
 endif()
+# The batch conversion's outputs: format, size, EXIF, resolution, PNG interlace and filters.
+zav_add_linux_check(NAME convert_outputs_check AFTER convert_image_test SCRIPT convert_outputs.sh)
+# The conversion run sends sources to the Recycle Bin, which is the desktop's trash here: kept in the
+# build tree rather than the user's own.
+set_property(TEST convert_run_test APPEND PROPERTY ENVIRONMENT
+             "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/check/convert_run_test/xdg")

@@ -14,6 +14,7 @@
 
 #include "common/image_decoder.h"
 #include "common/jpeg_header.h"
+#include "common/over_white.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -96,16 +97,11 @@ bool ReadPremultiplied(const LoadedImage& picture, UINT& width, UINT& height, st
 bool EncodeJpegOverWhite(const LoadedImage& picture, std::vector<uint8_t>& bytes, UINT& width, UINT& height) {
     std::vector<uint8_t> pbgra;
     if (!ReadPremultiplied(picture, width, height, pbgra)) return false;
-    const UINT stride = (width * 3 + 3) & ~3u;
-    std::vector<uint8_t> bgr(static_cast<size_t>(stride) * height, 0);
-    for (UINT y = 0; y < height; ++y) {
-        const uint8_t* src = pbgra.data() + static_cast<size_t>(y) * width * 4;
-        uint8_t* dst = bgr.data() + static_cast<size_t>(y) * stride;
-        for (UINT x = 0; x < width; ++x, src += 4, dst += 3) {
-            const int lift = 255 - src[3];
-            for (int c = 0; c < 3; ++c) dst[c] = static_cast<uint8_t>(std::min(src[c] + lift, 255));
-        }
+    std::vector<uint8_t> bgr;
+    if (!PremultipliedOverWhite(pbgra.data(), pbgra.size(), width, height, static_cast<size_t>(width) * 4, bgr)) {
+        return false;
     }
+    const UINT stride = static_cast<UINT>(OverWhiteStride(width));
 
     IWICImagingFactory* factory = GetWicFactory();
     ComPtr<IStream> stream;
