@@ -85,6 +85,11 @@ if(CMAKE_HOST_UNIX AND TEST editor_export_gui_test)
   set_tests_properties(small_disk_unmount PROPERTIES FIXTURES_CLEANUP small_disk LABELS linux)
   set_property(TEST editor_export_gui_test APPEND PROPERTY FIXTURES_REQUIRED small_disk)
   set_property(TEST editor_export_gui_test APPEND PROPERTY ENVIRONMENT "ZAV_SMALL_DISK=${small_disk_windows}")
+  # The conversion dialog's run onto a full disk, likewise.
+  if(TEST convert_dialog_gui_test)
+    set_property(TEST convert_dialog_gui_test APPEND PROPERTY FIXTURES_REQUIRED small_disk)
+    set_property(TEST convert_dialog_gui_test APPEND PROPERTY ENVIRONMENT "ZAV_SMALL_DISK=${small_disk_windows}")
+  endif()
 endif()
 # The batch conversion's outputs: format, size, EXIF, resolution, PNG interlace and filters.
 zav_add_linux_check(NAME convert_outputs_check AFTER convert_image_test SCRIPT convert_outputs.sh)
