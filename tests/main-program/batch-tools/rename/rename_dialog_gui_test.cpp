@@ -423,12 +423,16 @@ TEST_F(RenameDialogTest, FilesTakeEachOthersNames) {
             paths.push_back(folder / c.files[k]);
             ASSERT_TRUE(WriteText(paths.back(), std::to_string(k)));
         }
+        MessageBoxSeen box;
         DuringDialog during(kDialogClass, [&](HWND d) {
             c.edit(d);
+            MessageBoxProbe probe(IDOK, 1500);  // none is expected; one would be answered and shown
             Click(d, 1);
+            box = probe.Seen();
         });
         std::wstring first;
         EXPECT_TRUE(ShowBatchRenameDialog(owner_, paths, &first)) << c.name;
+        EXPECT_FALSE(box.appeared) << c.name << ": " << testing::PrintToString(box.text);
         EXPECT_TRUE(during.Acted()) << c.name;
         EXPECT_EQ(first, c.after[0]) << c.name;
         std::vector<std::wstring> expected = c.after;
@@ -458,6 +462,8 @@ TEST_F(RenameDialogTest, RefusesBadNamesBeforeAnythingMoves) {
              ChooseCase(d, 0);
          },
          kRenameDuplicatesText},
+        {"duplicates are named before any other problem", {L"a.jpg", L"b.jpg"}, {},
+         [](HWND d) { Type(d, 101, L"con"); }, kRenameDuplicatesText},
         {"a name taken by a file outside the selection", {L"a.jpg", L"b.jpg"}, {L"Фото_002.jpg"},
          [](HWND) {}, L"Файл «Фото_002.jpg» уже есть в папке. Выберите другое имя."},
         {"a forbidden character", {L"a.jpg"}, {}, [](HWND d) { Type(d, 101, L"a:#"); },
@@ -525,16 +531,19 @@ TEST_F(RenameDialogTest, AFileThatCannotMoveLeavesEveryNameAsItWas) {
         GTEST_SKIP() << "this runtime renames a file that is open without delete sharing; no way to make a move fail";
     }
     bool openAfter = false;
-    MessageBoxSeen box;
+    std::vector<MessageBoxSeen> boxes;
     DuringDialog during(kDialogClass, [&](HWND d) {
-        MessageBoxProbe probe(IDOK);
+        // A second box would be answered too, and counted.
+        MessageBoxProbe probe({IDOK, IDOK}, 4000);
         Click(d, 1);
-        box = probe.Seen();
         openAfter = IsWindow(d) && IsWindowVisible(d);
-        Click(d, 2);
+        if (openAfter) Click(d, 2);
+        boxes = probe.AllSeen();
     });
     EXPECT_FALSE(ShowBatchRenameDialog(owner_, paths, nullptr));
     CloseHandle(held);
+    ASSERT_EQ(boxes.size(), 1u) << "one message, the error";
+    const MessageBoxSeen& box = boxes.front();
     ASSERT_TRUE(box.appeared);
     EXPECT_EQ(box.caption, L"ZAV Glimra");
     EXPECT_EQ(box.text, L"Не удалось переименовать файлы.");
