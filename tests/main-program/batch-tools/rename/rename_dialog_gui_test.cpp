@@ -493,8 +493,10 @@ TEST_F(RenameDialogTest, RefusesBadNamesBeforeAnythingMoves) {
         bool openAfter = false;
         std::vector<std::wstring> namesMeanwhile;
         MessageBoxSeen box;
+        std::wstring patternShown;
         DuringDialog during(kDialogClass, [&](HWND d) {
             c.edit(d);
+            patternShown = WindowText(GetDlgItem(d, kRenamePatternId));
             MessageBoxProbe probe(IDOK);
             Click(d, 1);
             box = probe.Seen();
@@ -513,7 +515,9 @@ TEST_F(RenameDialogTest, RefusesBadNamesBeforeAnythingMoves) {
         EXPECT_TRUE(openAfter) << c.name << ": the dialog stays open for a correction";
         EXPECT_EQ(namesMeanwhile, before) << c.name;
         EXPECT_EQ(SortedNames(folder.path()), before) << c.name;
-        EXPECT_TRUE(SettingsKeyExists()) << c.name << ": the values are saved even when refused";
+        Settings stored;
+        stored.Load();
+        EXPECT_EQ(stored.RenamePattern, patternShown) << c.name << ": the values are saved even when refused";
     }
 }
 
