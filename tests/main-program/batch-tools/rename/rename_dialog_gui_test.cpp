@@ -318,8 +318,14 @@ TEST_F(RenameDialogTest, ThePreviewFollowsEveryEdit) {
          {L"my photo.JPG -> Фото_001.JPG", L"IMG_0042.jpeg -> Фото_002.jpeg", L"notes -> Фото_003"}},
         {"start 7", [](HWND d) { Type(d, 102, L"7"); },
          {L"my photo.JPG -> Фото_007.JPG", L"IMG_0042.jpeg -> Фото_008.jpeg", L"notes -> Фото_009"}},
+        {"the up arrow in the start field",
+         [](HWND d) {
+             SendMessageW(GetDlgItem(d, 102), WM_KEYDOWN, VK_UP, 0);
+             SendMessageW(GetDlgItem(d, 102), WM_KEYUP, VK_UP, 0);
+         },
+         {L"my photo.JPG -> Фото_008.JPG", L"IMG_0042.jpeg -> Фото_009.jpeg", L"notes -> Фото_010"}},
         {"pattern with the name", [](HWND d) { Type(d, 101, L"*-#"); },
-         {L"my photo.JPG -> my photo-7.JPG", L"IMG_0042.jpeg -> IMG_0042-8.jpeg", L"notes -> notes-9"}},
+         {L"my photo.JPG -> my photo-8.JPG", L"IMG_0042.jpeg -> IMG_0042-9.jpeg", L"notes -> notes-10"}},
         {"start 0 counts from 1", [](HWND d) { Type(d, 102, L"0"); },
          {L"my photo.JPG -> my photo-1.JPG", L"IMG_0042.jpeg -> IMG_0042-2.jpeg", L"notes -> notes-3"}},
         {"find", [](HWND d) { Type(d, 107, L"IMG_"); },
