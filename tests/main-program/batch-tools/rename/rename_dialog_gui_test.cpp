@@ -564,6 +564,41 @@ TEST_F(RenameDialogTest, AFileThatCannotMoveLeavesEveryNameAsItWas) {
     EXPECT_EQ(ReadText(paths[1]), "1");
 }
 
+// A name the file system itself rejects (longer than a name may be) passes the checks; that file
+// keeps its old name, the others are renamed, and the count is shown.
+TEST_F(RenameDialogTest, AFileThatCannotTakeItsNameKeepsItsOldOne) {
+    const std::vector<std::wstring> paths = Files({L"a.jpg", L"b.jpg"});
+    const std::wstring tooLong(300, L'x');
+    const std::wstring probePath = dir_ / (tooLong + L".jpg");
+    if (MoveFileExW(paths[1].c_str(), probePath.c_str(), 0)) {
+        MoveFileExW(probePath.c_str(), paths[1].c_str(), 0);
+        GTEST_SKIP() << "this runtime takes a file name of 304 characters; no name here that the checks pass and "
+                        "the file system refuses";
+    }
+    std::vector<MessageBoxSeen> boxes;
+    DuringDialog during(kDialogClass, [&](HWND d) {
+        Click(d, kRenameUsePatternId);
+        Type(d, kRenameFindId, L"b");
+        Type(d, kRenameReplaceId, tooLong);
+        Type(d, kRenamePatternId, L"");
+        ChooseCase(d, 2);
+        MessageBoxProbe probe({IDOK, IDOK}, 4000);
+        Click(d, 1);
+        boxes = probe.AllSeen();
+    });
+    std::wstring first;
+    EXPECT_TRUE(ShowBatchRenameDialog(owner_, paths, &first));
+    EXPECT_EQ(first, L"A.JPG");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"ZAV Glimra");
+    EXPECT_EQ(boxes[0].text, L"Не удалось переименовать файлов: 1.\nОстальные переименованы.");
+    EXPECT_TRUE(boxes[0].hasIcon);
+    EXPECT_EQ(SortedNames(dir_.path()), (std::vector<std::wstring>{L"A.JPG", L"b.jpg"}));
+    EXPECT_EQ(ReadText(dir_ / L"A.JPG"), "0");
+    EXPECT_EQ(ReadText(paths[1]), "1");
+    EXPECT_EQ(FindShownWindow(kDialogClass), nullptr);
+}
+
 // Cancel, the close box and Escape end without renaming; Enter renames as the default button.
 TEST_F(RenameDialogTest, TheWaysOutAndEnter) {
     struct Case {
