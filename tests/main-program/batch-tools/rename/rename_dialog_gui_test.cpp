@@ -15,6 +15,7 @@
 #include "main-program/batch-tools/rename/rename_dialog.h"
 #include "main-program/batch-tools/rename/rename_names.h"
 #include "tests/support/message_box_probe.h"
+#include "tests/support/screen_block.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/window_driver.h"
 
@@ -121,6 +122,18 @@ std::vector<int> ControlOrder(HWND dialog) {
         if (id > 0 && id != 0xFFFF) ids.push_back(id);
     }
     return ids;
+}
+
+// The darkest pixel on screen inside a control: the colour of its text.
+COLORREF DarkestIn(HWND dialog, int id) {
+    RECT rc{};
+    GetWindowRect(GetDlgItem(dialog, id), &rc);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+    COLORREF best = RGB(255, 255, 255);
+    for (COLORREF c : ScreenBlock(dialog, rc)) {
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < GetRValue(best) + GetGValue(best) + GetBValue(best)) best = c;
+    }
+    return best;
 }
 
 // Whether a static child with this text exists (headings and labels have no id).
@@ -254,6 +267,8 @@ TEST_F(RenameDialogTest, ShowsItsControlsWithTheStoredValues) {
         EXPECT_EQ(Check(d, 100), BST_UNCHECKED);
         EXPECT_EQ(WindowText(GetDlgItem(d, 106)),
                   L"«#» — позиция номера (### даёт 001, 002…), «*» — исходное имя файла.");
+        EXPECT_TRUE(ColourNear(DarkestIn(d, 106), GetSysColor(COLOR_GRAYTEXT), 40))
+            << "the hint is grey: " << std::hex << DarkestIn(d, 106);
         EXPECT_EQ(WindowText(GetDlgItem(d, 101)), L"Снимок_##");
         EXPECT_EQ(WindowText(GetDlgItem(d, 102)), L"5");
         EXPECT_TRUE(StyleOf(d, 102) & ES_NUMBER) << "the start field takes digits only";
