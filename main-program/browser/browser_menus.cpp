@@ -33,7 +33,7 @@ constexpr DWORD kOpenFileBufferChars = 1040;
 
 void BrowserMenus::OnCommand(int id) {
     size_t selected = static_cast<size_t>(static_cast<int>(ListView_GetSelectedCount(window_.list_)));
-    if (!IsCommandAvailable(id, selected)) return;
+    if (!IsCommandAvailable(id)) return;
     if (int mode = ViewModeFromCommand(id); mode >= 0) {
         window_.SetViewMode(ViewModeFromStored(mode));
         return;
@@ -76,8 +76,18 @@ void BrowserMenus::OnCommand(int id) {
         case IDM_COPY_PATH:
             CopyPathToClipboard();
             return;
-        case IDM_BATCH_RENAME:  // with one row selected: rename the first selected file in place
-            if (selected == 1) window_.renaming_.StartRename(window_.FirstSelectedFile());
+        case IDM_BATCH_RENAME:  // one row: renamed in place; several: the rename dialog
+            if (selected == 1) {
+                window_.renaming_.StartRename(window_.FirstSelectedFile());
+            } else if (selected > 1) {
+                window_.batch_.RenameSelection();
+            }
+            return;
+        case IDM_CONVERT:
+            window_.batch_.ConvertSelection();
+            return;
+        case IDM_GIF_TO_MP4:
+            window_.batch_.SaveGifAsVideo();
             return;
         case IDM_NEW_FOLDER:
             window_.renaming_.NewFolder();

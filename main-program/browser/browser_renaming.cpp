@@ -36,6 +36,13 @@ void BrowserRenaming::OnRestoreSelection() {
     pendingReselect_ = SavedSelection{};
 }
 
+void BrowserRenaming::ReloadSelecting(const std::wstring& name) {
+    pendingReselect_ = SaveSelection();
+    pendingReselect_.name = name;
+    pendingReselect_.valid = !name.empty();
+    PostMessageW(window_.hwnd_, WM_BROWSER_RESTORE_SELECTION, 0, 0);
+}
+
 void BrowserRenaming::StartRename(int row) {
     if (row < 0 || row >= static_cast<int>(window_.rows_.size()) || window_.rows_[row].isParent) return;
     SetFocus(window_.list_);
@@ -58,10 +65,7 @@ void BrowserRenaming::OnEndLabelEdit(NMLVDISPINFOW* info) {
     std::wstring to = JoinPath(window_.folder_, name);
     if (MoveFileW(SystemPath(from).c_str(), SystemPath(to).c_str())) {
         if (item.isFolder) window_.tree_.RebuildNode(window_.folder_);
-        pendingReselect_ = SaveSelection();
-        pendingReselect_.name = name;
-        pendingReselect_.valid = true;
-        PostMessageW(window_.hwnd_, WM_BROWSER_RESTORE_SELECTION, 0, 0);
+        ReloadSelecting(name);
         return;
     }
     DWORD error = GetLastError();

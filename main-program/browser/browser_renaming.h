@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <string>
+
 #include "main-program/browser/refresh_merge.h"
 
 class BrowserWindow;
@@ -19,6 +21,9 @@ public:
     bool RefuseLabelEdit(int row);
     // LVN_ENDLABELEDIT: renames the file or folder, or says why not.
     void OnEndLabelEdit(NMLVDISPINFOW* info);
+    // Asks for a reload after which `name` is selected where the first selected row was (posted:
+    // WM_BROWSER_RESTORE_SELECTION carries it out).
+    void ReloadSelecting(const std::wstring& name);
     // WM_BROWSER_RESTORE_SELECTION after a rename: reloads and selects the new name where it was.
     void OnRestoreSelection();
     // Makes "Новая папка" (numbered when taken) in the folder shown and opens its name editor.

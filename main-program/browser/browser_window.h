@@ -21,6 +21,7 @@
 #include "common/view_mode.h"
 #include "common/window_base.h"
 #include "main-program/app_messages.h"
+#include "main-program/browser/browser_batch.h"
 #include "main-program/browser/browser_file_operations.h"
 #include "main-program/browser/browser_layout.h"
 #include "main-program/browser/browser_menus.h"
@@ -80,6 +81,7 @@ class BrowserWindow : public WindowBase {
     friend class BrowserMenus;
     friend class BrowserThumbnails;
     friend class BrowserFileOperations;
+    friend class BrowserBatchTools;
     friend class BrowserWindowTesting;  // main-program/browser/browser_window_testing.h
 
 public:
@@ -187,6 +189,7 @@ private:
     BrowserOpening opening_{*this};
     BrowserMenus menus_{*this};
     BrowserFileOperations fileOps_{*this};
+    BrowserBatchTools batch_{*this};
 
     std::unique_ptr<TaskPool> thumbPool_;
     std::unique_ptr<TaskPool> previewPool_;

@@ -28,11 +28,7 @@ bool IsCommandNotYetAvailable(int id, CommandList notYetAvailable) {
     return std::find(notYetAvailable.begin(), notYetAvailable.end(), id) != notYetAvailable.end();
 }
 
-bool IsCommandAvailable(int id, std::size_t selectedCount, CommandList notYetAvailable) {
-    if (!IsCommandNotYetAvailable(id, notYetAvailable)) return true;
-    // Renaming a single file in place is there already; only the dialog for several is missing.
-    return id == IDM_BATCH_RENAME && selectedCount <= 1;
-}
+bool IsCommandAvailable(int id, CommandList notYetAvailable) { return !IsCommandNotYetAvailable(id, notYetAvailable); }
 
 MenuRow NoRow() { return MenuRow{}; }
 
@@ -140,7 +136,7 @@ std::vector<MenuItemState> ComputeMenuBarState(const MenuBarState& state, Comman
         case IDM_GIF_TO_MP4: item.enabled = RowIsGif(row); break;
         default: break;
         }
-        if (!IsCommandAvailable(id, state.selectedCount, notYetAvailable)) item.enabled = false;
+        if (!IsCommandAvailable(id, notYetAvailable)) item.enabled = false;
         out.push_back(item);
     }
     return out;
@@ -159,7 +155,7 @@ std::vector<ContextMenuEntry> BuildContextMenuEntries(const ContextMenuState& st
         ContextMenuEntry e;
         e.id = id;
         e.text = text;
-        e.enabled = enabled && IsCommandAvailable(id, state.selectedCount, notYetAvailable);
+        e.enabled = enabled && IsCommandAvailable(id, notYetAvailable);
         out.push_back(std::move(e));
     };
     auto separator = [&] {

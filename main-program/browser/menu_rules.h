@@ -16,13 +16,9 @@
 
 // Commands whose tools are not in the program yet: they stay in the menus so the layout is final,
 // but greyed, and the browser ignores them when they arrive by accelerator. Each tool that lands
-// takes its id out of this one list. For the batch rename (116) only the several-files path is
-// missing: renaming one file in place already works, so 116 is greyed only with a multiple
-// selection while it is listed here.
-inline constexpr std::array kCommandsNotYetAvailable{
-    IDM_BATCH_RENAME,      IDM_CONVERT,
-    IDM_PRINT,             IDM_SETTINGS, IDM_FILE_ASSOCIATIONS,
-    IDM_GIF_TO_MP4,        IDM_CHECK_UPDATES, IDM_OPEN_MODEL};
+// takes its id out of this one list.
+inline constexpr std::array kCommandsNotYetAvailable{IDM_PRINT, IDM_SETTINGS, IDM_FILE_ASSOCIATIONS, IDM_CHECK_UPDATES,
+                                                     IDM_OPEN_MODEL};
 
 // The rules below take the list as a parameter so tests can check the final rules of every command
 // (with an empty list) as well as today's greying (with the default).
@@ -30,9 +26,9 @@ using CommandList = std::span<const int>;
 
 bool IsCommandNotYetAvailable(int id, CommandList notYetAvailable = kCommandsNotYetAvailable);
 
-// True when a command with this id and selection size can be carried out now; the command
+// True when a command with this id can be carried out now; the command
 // handler asks this first, because an accelerator fires without the menu having been opened.
-bool IsCommandAvailable(int id, std::size_t selectedCount, CommandList notYetAvailable = kCommandsNotYetAvailable);
+bool IsCommandAvailable(int id, CommandList notYetAvailable = kCommandsNotYetAvailable);
 
 // One row of the file list as the rules see it. Kinds come from the name's extension with the
 // same tables the list uses, so the menus always agree with the list's own idea of a row.

@@ -101,19 +101,20 @@ std::wstring ItemText(HMENU menu, UINT position) {
 
 TEST(MenuRules, NotYetAvailableListHoldsTheLaterTools) {
     const std::set<int> listed(kCommandsNotYetAvailable.begin(), kCommandsNotYetAvailable.end());
-    EXPECT_EQ(listed, (std::set<int>{116, 117, 119, 130, 131, 133, 142, 143}));
-    EXPECT_TRUE(IsCommandAvailable(IDM_DELETE, 1));
-    EXPECT_FALSE(IsCommandAvailable(IDM_CONVERT, 1));
-    EXPECT_FALSE(IsCommandAvailable(IDM_CHECK_UPDATES, 0));
-    EXPECT_TRUE(IsCommandAvailable(IDM_FULL_SCREEN, 1));
-    EXPECT_TRUE(IsCommandAvailable(IDM_EDIT_VIDEO, 1));
-    // One file renames in place today; several need the dialog that is still to come.
-    EXPECT_TRUE(IsCommandAvailable(IDM_BATCH_RENAME, 1));
-    EXPECT_TRUE(IsCommandAvailable(IDM_BATCH_RENAME, 0));
-    EXPECT_FALSE(IsCommandAvailable(IDM_BATCH_RENAME, 2));
+    EXPECT_EQ(listed, (std::set<int>{119, 130, 131, 142, 143}));
+    EXPECT_TRUE(IsCommandAvailable(IDM_DELETE));
+    EXPECT_FALSE(IsCommandAvailable(IDM_PRINT));
+    EXPECT_FALSE(IsCommandAvailable(IDM_CHECK_UPDATES));
+    EXPECT_TRUE(IsCommandAvailable(IDM_FULL_SCREEN));
+    EXPECT_TRUE(IsCommandAvailable(IDM_EDIT_VIDEO));
+    // The batch tools are there: renaming (in place for one file, the dialog for several),
+    // converting and the GIF's video.
+    EXPECT_TRUE(IsCommandAvailable(IDM_BATCH_RENAME));
+    EXPECT_TRUE(IsCommandAvailable(IDM_CONVERT));
+    EXPECT_TRUE(IsCommandAvailable(IDM_GIF_TO_MP4));
     // Once a tool lands and leaves the list, its command is simply available.
-    EXPECT_TRUE(IsCommandAvailable(IDM_BATCH_RENAME, 5, kAllAvailable));
-    EXPECT_TRUE(IsCommandAvailable(IDM_DELETE, 0, kAllAvailable));
+    EXPECT_TRUE(IsCommandAvailable(IDM_PRINT, kAllAvailable));
+    EXPECT_TRUE(IsCommandAvailable(IDM_DELETE, kAllAvailable));
 }
 
 TEST(MenuRules, RowKindsFollowTheExtensionTablesAndIgnoreCase) {
@@ -230,10 +231,10 @@ TEST(MenuRules, MenuBarGreysToolsStillToCome) {
     s.selectedCount = 1;
     s.clipboardHasFiles = true;
     EXPECT_EQ(EnabledIds(ComputeMenuBarState(s)),
-              (std::set<int>{100, 101, 102, 103, 104, 105, 109, 110, 111, 112, 113, 114, 115, 116, 118, 120,
-                             121, 122, 123, 124, 125, 126, 127, 128, 132}));
+              (std::set<int>{100, 101, 102, 103, 104, 105, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118,
+                             120, 121, 122, 123, 124, 125, 126, 127, 128, 132, 133}));
     s.selectedCount = 3;
-    EXPECT_FALSE(ById(ComputeMenuBarState(s))[116].enabled);
+    EXPECT_TRUE(ById(ComputeMenuBarState(s))[116].enabled);
 }
 
 TEST(MenuRules, ContextMenuForEachKindOfRow) {
@@ -333,12 +334,13 @@ TEST(MenuRules, ContextMenuGreysToolsStillToCome) {
     std::set<int> enabled;
     for (const auto& e : BuildContextMenuEntries(s))
         if (e.enabled) enabled.insert(e.id);
-    EXPECT_EQ(enabled, (std::set<int>{102, 103, 104, 105, 110, 112, 113, 114, 115, 116, 118}));
+    EXPECT_EQ(enabled, (std::set<int>{102, 103, 104, 105, 110, 112, 113, 114, 115, 116, 117, 118, 133}));
 
+    // Several rows: the batch rename stays enabled (it opens the dialog).
     s.selectedCount = 2;
     for (const auto& e : BuildContextMenuEntries(s)) {
         if (e.id == IDM_BATCH_RENAME) {
-            EXPECT_FALSE(e.enabled);
+            EXPECT_TRUE(e.enabled);
         }
     }
 
