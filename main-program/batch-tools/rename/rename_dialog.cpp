@@ -33,6 +33,7 @@ constexpr const wchar_t* kCaseTexts[] = {L"Не менять", L"нижний р
 struct RenameDialogState {
     std::vector<std::wstring> paths;
     std::vector<std::wstring> newNames;  // file names only, in the order of the paths
+    std::wstring firstName;              // after renaming: the first file's name on disk
     DialogFonts fonts;
     HBRUSH background = GetSysColorBrush(COLOR_BTNFACE);
     HWND hwnd = nullptr;
@@ -243,6 +244,8 @@ void OnRename(RenameDialogState& s) {
         return;
     }
     if (!message.empty()) Refuse(s, message, MB_ICONWARNING);
+    // The name the first file has now: its new one, or its old one when it could not take it.
+    if (!result.finalPaths.empty()) s.firstName = FileNameOf(result.finalPaths.front());
     s.success = true;
     Finish(s);
 }
@@ -329,6 +332,6 @@ bool ShowBatchRenameDialog(HWND owner, const std::vector<std::wstring>& paths, s
     CenterDialog(hwnd, owner, kClientWidth, kClientHeight);
     SetFocus(state.focus);
     RunModal(hwnd, owner, state.done);
-    if (state.success && firstNewName && !state.newNames.empty()) *firstNewName = state.newNames.front();
+    if (state.success && firstNewName) *firstNewName = state.firstName;
     return state.success;
 }

@@ -29,6 +29,7 @@ int ParseRenameStart(const std::wstring& text);
 
 // Shows the dialog over `owner` for the files (full paths, all in one folder, in the order given)
 // and renames them when the user asks for it. True when the new names were applied; then
-// `firstNewName`, when given, receives the new file name of the first path. An empty list returns
+// `firstNewName`, when given, receives the file name the first path has afterwards (its new name, or
+// its old one when it could not take the new one). An empty list returns
 // false at once. The dialog's values are stored in the settings and saved on every attempt.
 bool ShowBatchRenameDialog(HWND owner, const std::vector<std::wstring>& paths, std::wstring* firstNewName);

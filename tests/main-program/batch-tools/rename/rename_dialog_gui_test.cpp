@@ -614,6 +614,33 @@ TEST_F(RenameDialogTest, AFileThatCannotTakeItsNameKeepsItsOldOne) {
     EXPECT_EQ(FindShownWindow(kDialogClass), nullptr);
 }
 
+// When the first file is the one that keeps its old name, that old name is what the caller
+// selects afterwards.
+TEST_F(RenameDialogTest, TheFirstNameReportedIsTheOneOnDisk) {
+    const std::vector<std::wstring> paths = Files({L"b.jpg", L"a.jpg"});
+    const std::wstring tooLong(300, L'x');
+    const std::wstring probePath = dir_ / (tooLong + L".jpg");
+    if (MoveFileExW(paths[0].c_str(), probePath.c_str(), 0)) {
+        MoveFileExW(probePath.c_str(), paths[0].c_str(), 0);
+        GTEST_SKIP() << "this runtime takes a file name of 304 characters; no name here that the checks pass and "
+                        "the file system refuses";
+    }
+    DuringDialog during(kDialogClass, [&](HWND d) {
+        Click(d, kRenameUsePatternId);
+        Type(d, kRenameFindId, L"b");
+        Type(d, kRenameReplaceId, tooLong);
+        Type(d, kRenamePatternId, L"");
+        ChooseCase(d, 2);
+        MessageBoxProbe probe({IDOK, IDOK}, 4000);
+        Click(d, 1);
+        probe.AllSeen();
+    });
+    std::wstring first;
+    EXPECT_TRUE(ShowBatchRenameDialog(owner_, paths, &first));
+    EXPECT_EQ(first, L"b.jpg");
+    EXPECT_EQ(SortedNames(dir_.path()), (std::vector<std::wstring>{L"A.JPG", L"b.jpg"}));
+}
+
 // Cancel, the close box and Escape end without renaming; Enter renames as the default button.
 TEST_F(RenameDialogTest, TheWaysOutAndEnter) {
     struct Case {
