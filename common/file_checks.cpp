@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include "common/path_text.h"
+
 namespace {
 
 DWORD AttributesOf(const std::wstring& path) {
-    return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(SystemPath(path).c_str());
 }
 
 }  // namespace

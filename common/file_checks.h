@@ -1,5 +1,5 @@
 #pragma once
-// What a path names on disk, asked once through its attributes.
+// What a path names on disk, asked once through its attributes (paths of any length).
 #include <string>
 
 // The path names an existing folder (or a drive's root).

@@ -10,8 +10,8 @@
 #include "common/app_identity.h"
 #include "common/com_init.h"
 #include "common/dialogs.h"
+#include "common/file_checks.h"
 #include "common/handles.h"
-#include "common/path_text.h"
 #include "common/posted_payload.h"
 #include "common/settings.h"
 #include "main-program/app_messages.h"
@@ -212,17 +212,11 @@ ConvertOptions ReadOptions(const ConvertState& s) {
     return o;
 }
 
-bool IsExistingFolder(const std::wstring& folder) {
-    if (folder.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(SystemPath(folder).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 void StartConversion(ConvertState& s) {
     const ConvertOptions options = ReadOptions(s);
     StoreConvertOptions(options, GetSettings());
     GetSettings().Save();
-    if (!options.sameFolder && !IsExistingFolder(options.outputFolder)) {
+    if (!options.sameFolder && !IsFolder(options.outputFolder)) {
         MessageBoxW(s.hwnd, kNoFolderText, kProgramName, MB_OK | MB_ICONWARNING);
         return;
     }
