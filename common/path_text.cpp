@@ -64,6 +64,19 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
     return path;
 }
 
+std::wstring FullPathOf(const std::wstring& path) {
+    if (path.empty()) return path;
+    std::wstring full(path.size() + 64, L'\0');
+    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.assign(n + 1, L'\0');
+        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size()) return path;
+    full.resize(n);
+    return full;
+}
+
 std::wstring SystemPath(const std::wstring& path) {
     // MAX_PATH counts the terminating zero; anything shorter goes through unchanged so that
     // ordinary paths behave exactly as the user typed them.
@@ -74,14 +87,7 @@ std::wstring SystemPath(const std::wstring& path) {
     }
     // The prefixed form is taken literally by the system: it must be absolute, with backslashes
     // only and no "." or ".." components. GetFullPathNameW produces that and has no length limit.
-    std::wstring full(path.size() + 64, L'\0');
-    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.assign(n + 1, L'\0');
-        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size()) return path;
-    full.resize(n);
+    const std::wstring full = FullPathOf(path);
     if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') return L"\\\\?\\UNC\\" + full.substr(2);
     if (full.size() >= 2 && IsAsciiLetter(full[0]) && full[1] == L':') return L"\\\\?\\" + full;
     return path;

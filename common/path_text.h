@@ -19,6 +19,9 @@ std::wstring PathBelow(std::wstring_view folder, std::wstring_view path);
 std::wstring FolderOf(std::wstring_view path);
 // folder + "\\" + name without doubling a separator that the folder already ends with.
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
+// The path made absolute by the system (GetFullPathNameW: the current folder and drive, "." and
+// ".." resolved, separators made backslashes); the path itself when that fails.
+std::wstring FullPathOf(const std::wstring& path);
 // The path as file-system calls accept it: unchanged while it fits the classic 260-character
 // limit, otherwise made absolute and given the \\?\ (or \\?\UNC\) prefix.
 std::wstring SystemPath(const std::wstring& path);

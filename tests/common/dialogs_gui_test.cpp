@@ -15,7 +15,6 @@
 namespace {
 
 constexpr wchar_t kDialogClass[] = L"ZAVGlimraTestDialog";
-constexpr wchar_t kOwnerClass[] = L"ZAVGlimraTestOwner";
 constexpr UINT kRunAction = WM_APP + 1;  // runs the state's action once, inside the modal loop
 constexpr UINT kPing = WM_APP + 2;       // counts on the state, answers the state's number
 
@@ -80,21 +79,6 @@ HWND CreateTestDialog(TestDialog& state, HWND owner) {
     return CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, kDialogClass, L"",
                            WS_POPUPWINDOW | WS_CAPTION | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
                            nullptr, GetModuleHandleW(nullptr), &state);
-}
-
-HWND CreateOwner(int x, int y, int width, int height) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kOwnerClass;
-    RegisterClassExW(&wc);
-    HWND owner = CreateWindowExW(0, kOwnerClass, L"Владелец", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    PumpFor(50);
-    return owner;
 }
 
 // Shows the dialog (without a modal loop) in front and lets it paint.
@@ -606,7 +590,7 @@ TEST(CenterDialog, PlacesTheClientAreaOnTheOwnerOrTheDesktopNeverAboveTheScreen)
     RECT desktop;
     GetWindowRect(GetDesktopWindow(), &desktop);
     for (const Case& c : cases) {
-        HWND owner = c.withOwner ? CreateOwner(c.owner.left, c.owner.top, c.owner.right, c.owner.bottom) : nullptr;
+        HWND owner = c.withOwner ? CreateOwnerWindow(c.owner.left, c.owner.top, c.owner.right, c.owner.bottom) : nullptr;
         bool minimised = std::string(c.name).rfind("minimised", 0) == 0;
         if (minimised) {
             ShowWindow(owner, SW_MINIMIZE);
@@ -653,7 +637,7 @@ TEST(CenterDialog, PlacesTheClientAreaOnTheOwnerOrTheDesktopNeverAboveTheScreen)
 // The modal loop and the dialog's state
 
 TEST(RunModal, DisablesTheOwnerWhileRunningAndEnablesItAfterwards) {
-    HWND owner = CreateOwner(100, 100, 600, 400);
+    HWND owner = CreateOwnerWindow(100, 100, 600, 400);
     ASSERT_TRUE(IsWindowEnabled(owner));
     TestDialog state;
     HWND dialog = CreateTestDialog(state, owner);
@@ -679,7 +663,7 @@ TEST(RunModal, DisablesTheOwnerWhileRunningAndEnablesItAfterwards) {
 }
 
 TEST(RunModal, ADialogGoneWithoutSettingTheFlagEndsTheLoop) {
-    HWND owner = CreateOwner(100, 100, 600, 400);
+    HWND owner = CreateOwnerWindow(100, 100, 600, 400);
     TestDialog state;
     state.destroySetsDone = false;
     HWND dialog = CreateTestDialog(state, owner);
@@ -757,7 +741,7 @@ TEST(RunModal, TheCancelButtonEndsTheLoop) {
 }
 
 TEST(RunModal, AQuitMessageEndsTheLoopAndReachesTheCallersLoopAgain) {
-    HWND owner = CreateOwner(100, 100, 600, 400);
+    HWND owner = CreateOwnerWindow(100, 100, 600, 400);
     TestDialog state;
     HWND dialog = CreateTestDialog(state, owner);
     ASSERT_NE(dialog, nullptr);
@@ -793,7 +777,7 @@ TEST(RunModal, AQuitMessageEndsTheLoopAndReachesTheCallersLoopAgain) {
 }
 
 TEST(RunModal, TwoDialogsEachWorkOnTheirOwnState) {
-    HWND owner = CreateOwner(100, 100, 700, 500);
+    HWND owner = CreateOwnerWindow(100, 100, 700, 500);
     TestDialog first;
     first.number = 1;
     first.title = L"Первый";

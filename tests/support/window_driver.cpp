@@ -31,6 +31,22 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     return true;
 }
 
+HWND CreateOwnerWindow(int x, int y, int width, int height) {
+    static constexpr wchar_t kOwnerClass[] = L"ZAVTestOwner";
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = kOwnerClass;
+    RegisterClassExW(&wc);  // fails harmlessly once the class exists
+    HWND owner = CreateWindowExW(0, kOwnerClass, L"Владелец", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    PumpFor(50);
+    return owner;
+}
+
 std::wstring WindowText(HWND hwnd) {
     int n = GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');

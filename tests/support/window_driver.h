@@ -15,6 +15,10 @@ void PumpFor(DWORD milliseconds);
 // Dispatches messages until the condition holds or the time runs out; returns the condition.
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
+// A shown top-level window titled "Владелец" at (x, y) of the given size, of a plain class that
+// answers nothing itself: the owner a dialog under test is shown over. Messages are pumped briefly.
+HWND CreateOwnerWindow(int x = 60, int y = 40, int width = 900, int height = 760);
+
 std::wstring WindowText(HWND hwnd);
 std::wstring StatusBarText(HWND status, int part);
 std::wstring ToolbarButtonText(HWND toolbar, int commandId);

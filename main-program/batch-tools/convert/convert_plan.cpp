@@ -1,6 +1,6 @@
 #include "main-program/batch-tools/convert/convert_plan.h"
 
-#include "common/handles.h"
+#include "common/file_checks.h"
 #include "common/path_text.h"
 
 #include <windows.h>
@@ -10,46 +10,6 @@
 #include <utility>
 
 namespace {
-
-// What a path is compared by: the file's identity when it exists, and always its full path.
-struct FileKey {
-    bool hasIdentity = false;
-    DWORD volume = 0;
-    uint64_t index = 0;
-    std::wstring fullPath;  // case folded
-};
-
-std::wstring FullPath(const std::wstring& path) {
-    std::wstring full(path.size() + 64, L'\0');
-    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.assign(n + 1, L'\0');
-        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size()) return path;
-    full.resize(n);
-    return full;
-}
-
-FileKey KeyOf(const std::wstring& path) {
-    FileKey key;
-    key.fullPath = FoldCase(FullPath(path));
-    ScopedHandle file(CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (file && GetFileInformationByHandle(file.get(), &info)) {
-        key.hasIdentity = true;
-        key.volume = info.dwVolumeSerialNumber;
-        key.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    }
-    return key;
-}
-
-bool Same(const FileKey& a, const FileKey& b) {
-    if (a.hasIdentity && b.hasIdentity) return a.volume == b.volume && a.index == b.index;
-    return a.fullPath == b.fullPath;
-}
 
 // A set of files that answers "is this file one of them, other than number `except`" in about
 // logarithmic time, with the meaning of Same: by identity when both sides have one, else by path.
@@ -97,14 +57,13 @@ std::wstring ConvertTargetPath(const std::wstring& source, const ConvertOptions&
     return JoinPath(options.sameFolder ? FolderOf(source) : options.outputFolder, targetName);
 }
 
-bool SameFile(const std::wstring& a, const std::wstring& b) { return Same(KeyOf(a), KeyOf(b)); }
 
 std::vector<PlannedFile> PlanConversion(const std::vector<std::wstring>& sources, const ConvertOptions& options) {
     std::vector<FileKey> sourceKeys;
     sourceKeys.reserve(sources.size());
     FileSet sourceSet;
     for (size_t i = 0; i < sources.size(); ++i) {
-        sourceKeys.push_back(KeyOf(sources[i]));
+        sourceKeys.push_back(FileKeyOf(sources[i]));
         sourceSet.Add(sourceKeys.back(), i);
     }
 
@@ -113,8 +72,8 @@ std::vector<PlannedFile> PlanConversion(const std::vector<std::wstring>& sources
     FileSet claimed;  // the targets of the files planned so far to be written
     for (size_t i = 0; i < sources.size(); ++i) {
         PlannedFile file{sources[i], ConvertTargetPath(sources[i], options), PlannedAction::Convert};
-        const FileKey target = KeyOf(file.target);
-        if (Same(target, sourceKeys[i])) {
+        const FileKey target = FileKeyOf(file.target);
+        if (SameFileKey(target, sourceKeys[i])) {
             file.action = PlannedAction::InPlace;
         } else if (sourceSet.Holds(target, i)) {
             file.action = PlannedAction::Clash;

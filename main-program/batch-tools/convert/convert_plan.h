@@ -24,7 +24,3 @@ struct PlannedFile {
 
 // The plan for the sources in order. Whether a target already exists is left to the file's turn.
 std::vector<PlannedFile> PlanConversion(const std::vector<std::wstring>& sources, const ConvertOptions& options);
-
-// Whether two paths name the same file: by the file system's identity (volume serial number and
-// file index) when both exist, otherwise by their full paths compared without case.
-bool SameFile(const std::wstring& a, const std::wstring& b);

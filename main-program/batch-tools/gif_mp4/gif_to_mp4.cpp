@@ -1,5 +1,6 @@
 #include "main-program/batch-tools/gif_mp4/gif_to_mp4.h"
 
+#include "common/file_checks.h"
 #include "common/file_read.h"
 #include "common/file_replace.h"
 #include "common/handles.h"
@@ -22,34 +23,6 @@ constexpr wchar_t kCannotCreate[] = L"Не удалось создать фай�
 constexpr wchar_t kWriteFailed[] = L"Ошибка при записи кадра.";
 constexpr wchar_t kNothingPrepared[] = L"Ни один кадр не удалось подготовить.";
 constexpr wchar_t kCloseFailed[] = L"Не удалось закрыть файл видео.";
-
-std::wstring FullPath(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::wstring full(needed, L'\0');
-    const DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) return path;
-    full.resize(written);
-    return full;
-}
-
-bool FileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-    ScopedHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file && GetFileInformationByHandle(file.get(), &info);
-}
-
-// The same file by identity when both exist, else by their full paths (case ignored).
-bool SameFile(const std::wstring& a, const std::wstring& b) {
-    if (a.empty() || b.empty()) return false;
-    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    if (FileIdentity(a, ia) && FileIdentity(b, ib))
-        return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-               ia.nFileIndexLow == ib.nFileIndexLow;
-    const std::wstring fa = FullPath(a), fb = FullPath(b);
-    return CompareStringOrdinal(fa.c_str(), static_cast<int>(fa.size()), fb.c_str(), static_cast<int>(fb.size()),
-                                TRUE) == CSTR_EQUAL;
-}
 
 // The frame's pixels at the video size as premultiplied BGRA over white, packed rows; false when
 // the frame cannot be prepared.

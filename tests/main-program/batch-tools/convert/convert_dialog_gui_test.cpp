@@ -20,23 +20,7 @@
 
 namespace {
 
-constexpr wchar_t kOwnerClass[] = L"ZAVConvertTestOwner";
 constexpr wchar_t kDialogClass[] = L"ZAVGlimraConvert";
-
-HWND CreateOwner() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kOwnerClass;
-    RegisterClassExW(&wc);
-    HWND owner = CreateWindowExW(0, kOwnerClass, L"Владелец", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40, 900, 760,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    PumpFor(50);
-    return owner;
-}
 
 void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
@@ -65,7 +49,7 @@ protected:
     void SetUp() override {
         WicFixture::SetUp();
         ResetConvertSettings();
-        owner_ = CreateOwner();
+        owner_ = CreateOwnerWindow();
     }
     void TearDown() override {
         if (IsWindow(owner_)) DestroyWindow(owner_);

@@ -93,26 +93,6 @@ TEST_F(ConvertRun, PlanFindsInPlaceFilesAndClashesBeforeAnythingRuns) {
     EXPECT_EQ(plan[4].target, folder_ / L"Upper.jpg");
 }
 
-TEST_F(ConvertRun, SameFileByIdentityOrByPath) {
-    const auto files = Put({{L"orient-1.jpg", L"a.jpg"}, {L"orient-2.jpg", L"b.jpg"}});
-    ASSERT_TRUE(CreateHardLinkW((folder_ / L"link.jpg").c_str(), files[0].c_str(), nullptr));
-    struct Case {
-        std::wstring a, b;
-        bool same;
-    };
-    const Case cases[] = {
-        {files[0], files[0], true},
-        {files[0], folder_ / L"A.JPG", true},
-        {files[0], folder_ / L"sub\\..\\a.jpg", true},
-        {files[0], folder_ / L"link.jpg", true},  // another name of the same file
-        {files[0], files[1], false},
-        {folder_ / L"нет.jpg", folder_ / L"НЕТ.jpg", true},  // neither exists: the paths decide
-        {folder_ / L"нет.jpg", folder_ / L"нет2.jpg", false},
-        {files[0], folder_ / L"a.jpg.png", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << L" | " << c.b;
-}
-
 TEST_F(ConvertRun, PlanAcrossFoldersIntoOneOutputFolder) {
     TempFolder out;
     ASSERT_TRUE(CreateDirectoryW((folder_ / L"one").c_str(), nullptr));

@@ -21,23 +21,7 @@
 
 namespace {
 
-constexpr wchar_t kOwnerClass[] = L"ZAVRenameTestOwner";
 constexpr wchar_t kDialogClass[] = L"ZAVGlimraRename";
-
-HWND CreateOwner() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kOwnerClass;
-    RegisterClassExW(&wc);
-    HWND owner = CreateWindowExW(0, kOwnerClass, L"Владелец", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40, 900, 760,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    PumpFor(50);
-    return owner;
-}
 
 bool WriteText(const std::wstring& path, const std::string& text) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -222,7 +206,7 @@ protected:
     SettingsKeyGuard settingsKey_;
     ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     TempFolder dir_;
-    HWND owner_ = CreateOwner();
+    HWND owner_ = CreateOwnerWindow();
 };
 
 TEST(RenameStart, TheTypedTextGivesItsLeadingDigits) {

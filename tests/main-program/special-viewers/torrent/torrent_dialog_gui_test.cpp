@@ -19,23 +19,7 @@
 
 namespace {
 
-constexpr wchar_t kOwnerClass[] = L"ZAVTorrentTestOwner";
 constexpr wchar_t kDialogClass[] = L"ZAVTorrentDialog";
-
-HWND CreateOwner() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kOwnerClass;
-    RegisterClassExW(&wc);
-    HWND owner = CreateWindowExW(0, kOwnerClass, L"Владелец", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40, 900, 700,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    PumpFor(50);
-    return owner;
-}
 
 std::wstring Torrent(const std::wstring& name) { return FixturePath(L"torrent\\" + name + L".torrent"); }
 
@@ -99,7 +83,7 @@ protected:
         if (IsWindow(owner_)) DestroyWindow(owner_);
     }
     ScopedComInit com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
-    HWND owner_ = CreateOwner();
+    HWND owner_ = CreateOwnerWindow(60, 40, 900, 700);
 };
 
 TEST_F(TorrentDialogTest, ShowsTheTorrentAndCopiesItsMagnetLink) {
