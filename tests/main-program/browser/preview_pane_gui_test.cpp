@@ -339,7 +339,9 @@ TEST_F(PreviewPaneTest, AJsonRowShowsTheFormattedDocumentAndAPictureRowHidesIt) 
     std::string narrow;
     for (wchar_t c : shown)
         if (c != L'\r') narrow += static_cast<char>(c);  // the example is ASCII
-    if (GetSettings().JsonFormat) EXPECT_EQ(narrow, expected);
+    if (GetSettings().JsonFormat) {
+        EXPECT_EQ(narrow, expected);
+    }
     RECT panelRect{}, client{};
     GetWindowRect(panel, &panelRect);
     GetClientRect(world_.hwnd(), &client);
