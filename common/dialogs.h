@@ -36,8 +36,8 @@
 //     program quits meanwhile it destroys the dialog, posts the quit message again so that the
 //     program's own loop still ends, and returns false.
 //  9. In the window procedure, offer every message first to
-//       `if (HandleDialogColors(msg, wParam, lParam, state->background, kHintId, &result)) return result;`
-//     WM_CLOSE and the cancel button set `done` and destroy the window; WM_DESTROY sets `done`.
+//       `if (HandleDialogBasics(*state, hwnd, msg, wParam, lParam, kHintId, &result)) return result;`
+//     (the colours, the window kept in the state, the focus kept across activation). WM_CLOSE and the cancel button set `done` and destroy the window; WM_DESTROY sets `done`.
 //     Before WM_NCCREATE and after WM_NCDESTROY the state is null: hand those to DefWindowProcW.
 //     The OK button copies what the controls hold into the state, sets `done` and destroys the
 //     window: after that the controls are gone.
@@ -149,6 +149,22 @@ POINT CenteredDialogPosition(const RECT& anchor, int windowWidth, int windowHeig
 // the dialog is then destroyed (while the caller's state is still alive) and the quit message
 // posted again with its exit code, so that the caller's own loop ends too.
 bool RunModal(HWND dialog, HWND owner, const bool& done);
+
+// What every dialog procedure built this way does alike, offered each message once the state is
+// known: the colours (HandleDialogColors with the hint id), the window kept in `state.hwnd` on
+// WM_NCCREATE (left unanswered, so creation goes on) and the focus kept across activation
+// (KeepDialogFocus with `state.focus`). True, with the answer in *result, when nothing more is to
+// be done. The state has the members `background`, `hwnd` and `focus`.
+template <class State>
+bool HandleDialogBasics(State& state, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, int hintId,
+                        LRESULT* result) {
+    if (HandleDialogColors(message, wParam, lParam, state.background, hintId, result)) return true;
+    if (message == WM_NCCREATE) state.hwnd = hwnd;
+    if (message != WM_ACTIVATE) return false;
+    KeepDialogFocus(hwnd, wParam, state.focus);
+    *result = 0;
+    return true;
+}
 
 // WM_ACTIVATE of a dialog: remembers the control that has the focus when the dialog goes inactive
 // and gives it the focus back when the dialog is activated again, as a dialog box does. `focus`

@@ -243,14 +243,8 @@ LRESULT CALLBACK ReplaceDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     ReplaceState* s = DialogStateOf<ReplaceState>(hwnd, message, lParam);
     if (!s) return DefWindowProcW(hwnd, message, wParam, lParam);
     LRESULT result = 0;
-    if (HandleDialogColors(message, wParam, lParam, s->background, 0, &result)) return result;
+    if (HandleDialogBasics(*s, hwnd, message, wParam, lParam, 0, &result)) return result;
     switch (message) {
-        case WM_NCCREATE:
-            s->hwnd = hwnd;
-            break;
-        case WM_ACTIVATE:
-            KeepDialogFocus(hwnd, wParam, s->focus);
-            return 0;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case 100:

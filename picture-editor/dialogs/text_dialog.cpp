@@ -103,14 +103,8 @@ LRESULT CALLBACK TextDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     TextDialogState* s = DialogStateOf<TextDialogState>(hwnd, message, lParam);
     if (!s) return DefWindowProcW(hwnd, message, wParam, lParam);
     LRESULT result = 0;
-    if (HandleDialogColors(message, wParam, lParam, s->background, 0, &result)) return result;
+    if (HandleDialogBasics(*s, hwnd, message, wParam, lParam, 0, &result)) return result;
     switch (message) {
-        case WM_NCCREATE:
-            s->hwnd = hwnd;
-            break;
-        case WM_ACTIVATE:
-            KeepDialogFocus(hwnd, wParam, s->focus);
-            return 0;
         case WM_COMMAND:
             if (s->done) return 0;
             if (LOWORD(wParam) == IDOK) {

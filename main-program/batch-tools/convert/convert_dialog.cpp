@@ -327,14 +327,8 @@ LRESULT CALLBACK ConvertDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     ConvertState* s = DialogStateOf<ConvertState>(hwnd, message, lParam);
     if (!s) return DefWindowProcW(hwnd, message, wParam, lParam);
     LRESULT result = 0;
-    if (HandleDialogColors(message, wParam, lParam, s->background, kConvertJpegNote, &result)) return result;
+    if (HandleDialogBasics(*s, hwnd, message, wParam, lParam, kConvertJpegNote, &result)) return result;
     switch (message) {
-        case WM_NCCREATE:
-            s->hwnd = hwnd;
-            break;
-        case WM_ACTIVATE:
-            KeepDialogFocus(hwnd, wParam, s->focus);
-            return 0;
         case WM_HSCROLL:
             if (reinterpret_cast<HWND>(lParam) == Item(*s, kConvertQuality)) ShowQuality(*s);
             return 0;

@@ -279,14 +279,8 @@ LRESULT CALLBACK RenameDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     RenameDialogState* s = DialogStateOf<RenameDialogState>(hwnd, message, lParam);
     if (!s) return DefWindowProcW(hwnd, message, wParam, lParam);
     LRESULT result = 0;
-    if (HandleDialogColors(message, wParam, lParam, s->background, kRenameHintId, &result)) return result;
+    if (HandleDialogBasics(*s, hwnd, message, wParam, lParam, kRenameHintId, &result)) return result;
     switch (message) {
-        case WM_NCCREATE:
-            s->hwnd = hwnd;
-            break;
-        case WM_ACTIVATE:
-            KeepDialogFocus(hwnd, wParam, s->focus);
-            return 0;
         case WM_COMMAND:
             OnCommand(*s, LOWORD(wParam), HIWORD(wParam));
             return 0;

@@ -108,14 +108,8 @@ LRESULT CALLBACK TorrentDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     TorrentDialogState* s = DialogStateOf<TorrentDialogState>(hwnd, message, lParam);
     if (!s) return DefWindowProcW(hwnd, message, wParam, lParam);
     LRESULT result = 0;
-    if (HandleDialogColors(message, wParam, lParam, s->background, kTorrentSizeId, &result)) return result;
+    if (HandleDialogBasics(*s, hwnd, message, wParam, lParam, kTorrentSizeId, &result)) return result;
     switch (message) {
-        case WM_NCCREATE:
-            s->hwnd = hwnd;
-            break;
-        case WM_ACTIVATE:
-            KeepDialogFocus(hwnd, wParam, s->focus);
-            return 0;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDOK:
