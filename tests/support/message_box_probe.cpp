@@ -56,6 +56,18 @@ BOOL CALLBACK ReadStatics(HWND child, LPARAM lParam) {
 
 }  // namespace
 
+MessageBoxSeen ReadMessageBox(HWND box) {
+    MessageBoxSeen seen;
+    seen.appeared = true;
+    seen.caption = WindowText(box);
+    EnumChildWindows(box, ReadStatics, reinterpret_cast<LPARAM>(&seen));
+    if (seen.defaultButton == 0) {
+        const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
+        if (HIWORD(def) == DC_HASDEFID) seen.defaultButton = LOWORD(def);
+    }
+    return seen;
+}
+
 MessageBoxProbe::MessageBoxProbe(int buttonId, DWORD timeoutMs) : MessageBoxProbe(std::vector<int>{buttonId}, timeoutMs) {}
 
 MessageBoxProbe::MessageBoxProbe(std::vector<int> buttonIds, DWORD timeoutMs) : state_(std::make_unique<State>()) {
@@ -75,14 +87,7 @@ MessageBoxProbe::MessageBoxProbe(std::vector<int> buttonIds, DWORD timeoutMs) : 
             }
             if (!found) return;
             Sleep(100);
-            MessageBoxSeen seen;
-            seen.appeared = true;
-            seen.caption = WindowText(found);
-            EnumChildWindows(found, ReadStatics, reinterpret_cast<LPARAM>(&seen));
-            if (seen.defaultButton == 0) {
-                const LRESULT def = SendMessageW(found, DM_GETDEFID, 0, 0);
-                if (HIWORD(def) == DC_HASDEFID) seen.defaultButton = LOWORD(def);
-            }
+            MessageBoxSeen seen = ReadMessageBox(found);
             const int press = buttonId == kDefaultButton ? seen.defaultButton : buttonId;
             PostMessageW(found, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
             if (state->all.empty()) state->seen = seen;

@@ -15,6 +15,9 @@ struct MessageBoxSeen {
     bool hasIcon = false;   // a static control showing an icon
 };
 
+// What a shown message box (or any dialog of class "#32770") says, read from its controls.
+MessageBoxSeen ReadMessageBox(HWND box);
+
 class MessageBoxProbe {
 public:
     // The button to press; kDefaultButton presses whichever the box marks as default (Enter).

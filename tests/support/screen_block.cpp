@@ -39,3 +39,14 @@ size_t CountPixels(const std::vector<COLORREF>& block, const std::function<bool(
     for (COLORREF c : block) count += condition(c) ? 1 : 0;
     return count;
 }
+
+COLORREF DarkestPixelIn(HWND dialog, int id) {
+    RECT rc{};
+    GetWindowRect(GetDlgItem(dialog, id), &rc);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+    COLORREF best = RGB(255, 255, 255);
+    for (COLORREF c : ScreenBlock(dialog, rc)) {
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < GetRValue(best) + GetGValue(best) + GetBValue(best)) best = c;
+    }
+    return best;
+}

@@ -10,3 +10,5 @@
 std::vector<COLORREF> ScreenBlock(HWND hwnd, RECT clientRect);
 // How many pixels of the block satisfy the condition.
 size_t CountPixels(const std::vector<COLORREF>& block, const std::function<bool(COLORREF)>& condition);
+// The darkest pixel on screen inside the dialog's control with this id: the colour of its text.
+COLORREF DarkestPixelIn(HWND dialog, int id);

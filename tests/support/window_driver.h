@@ -20,6 +20,9 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 HWND CreateOwnerWindow(int x = 60, int y = 40, int width = 900, int height = 760);
 
 std::wstring WindowText(HWND hwnd);
+// The text of a list view's cell (row, column) and of its column's header.
+std::wstring ListItemText(HWND list, int row, int column);
+std::wstring ListColumnTitle(HWND list, int column);
 std::wstring StatusBarText(HWND status, int part);
 std::wstring ToolbarButtonText(HWND toolbar, int commandId);
 bool ToolbarButtonEnabled(HWND toolbar, int commandId);

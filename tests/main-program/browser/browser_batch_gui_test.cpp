@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,29 +141,32 @@ TEST_F(BrowserBatchTest, GifToVideoAsksForAGifWithFramesAndReportsTheExport) {
         EXPECT_EQ(seen.caption, L"ZAV Glimra");
     }
 
-    // The animation: the save dialog offers the GIF's name with ".mp4"; its answer is exported.
+    // The animation: the save dialog offers the GIF's name with ".mp4"; its answer is exported and
+    // the report follows. Both are "#32770" windows, each acted on once on this thread, in turn.
     ASSERT_TRUE(b.SelectName(L"анимация.gif"));
     std::wstring offered;
     bool typed = false;
+    MessageBoxSeen seen;
+    std::unique_ptr<DuringDialog> report;
     DuringDialog save(L"#32770", [&](HWND dialog) {
         HWND name = GetDlgItem(dialog, 0x47C);
         if (!name) name = GetDlgItem(dialog, 0x480);
         if (!name) return;
         offered = WindowText(name);
         typed = true;
+        report = std::make_unique<DuringDialog>(L"#32770", [&](HWND box) {
+            seen = ReadMessageBox(box);
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
-    // The save dialog is a "#32770" window too: the probe may see it first, then the report.
-    MessageBoxProbe report({IDOK, IDOK}, 30000);
     Command(IDM_GIF_TO_MP4);
     if (!typed) {
         std::printf("the save dialog's name box was not found here; the export is not checked\n");
         return;
     }
     EXPECT_NE(offered.find(L"анимация.mp4"), std::wstring::npos);
-    MessageBoxSeen seen;
-    for (const MessageBoxSeen& box : report.AllSeen())
-        if (box.caption == L"ZAV Glimra") seen = box;
+    EXPECT_TRUE(seen.appeared) << "no report after the export";
     const bool written = GetFileAttributesW((dir_ / L"анимация.mp4").c_str()) != INVALID_FILE_ATTRIBUTES;
     if (seen.text.rfind(L"Готово: ", 0) == 0) {
         EXPECT_TRUE(written);

@@ -22,16 +22,6 @@
 
 namespace {
 
-std::wstring ItemText(HWND list, int row, int column) {
-    wchar_t buffer[1024] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buffer;
-    item.cchTextMax = 1024;
-    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return buffer;
-}
-
 int FocusedListRow(HWND list) {
     int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
     if (row < 0) row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
@@ -206,9 +196,9 @@ TEST_F(BrowserWindowTest, PictureInformationArrivesFromTheWorkers) {
     InvalidateRect(b.List(), nullptr, TRUE);
     UpdateWindow(b.List());
     // Row 2 is img2.jpg; its "Свойства изображения" column fills in when the worker is done.
-    ASSERT_EQ(ItemText(b.List(), 2, 0), L"img2.jpg");
-    ASSERT_TRUE(PumpUntil([&] { return !ItemText(b.List(), 2, 3).empty(); }));
-    EXPECT_EQ(ItemText(b.List(), 2, 3), L"64x48x24b jpeg");
+    ASSERT_EQ(ListItemText(b.List(), 2, 0), L"img2.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return !ListItemText(b.List(), 2, 3).empty(); }));
+    EXPECT_EQ(ListItemText(b.List(), 2, 3), L"64x48x24b jpeg");
 }
 
 TEST_F(BrowserWindowTest, AFileMadeOutsideAppearsWithTheSelectionKept) {

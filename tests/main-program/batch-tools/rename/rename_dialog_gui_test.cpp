@@ -48,33 +48,13 @@ std::vector<std::wstring> SortedNames(const std::wstring& folder) {
     return names;
 }
 
-std::wstring ItemText(HWND list, int row, int column) {
-    wchar_t text[512] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 512;
-    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return text;
-}
-
 // The preview as the user reads it: "old -> new" per row.
 std::vector<std::wstring> PreviewRows(HWND dialog) {
     HWND list = GetDlgItem(dialog, kRenamePreviewId);
     std::vector<std::wstring> rows;
     const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row) rows.push_back(ItemText(list, row, 0) + L" -> " + ItemText(list, row, 1));
+    for (int row = 0; row < count; ++row) rows.push_back(ListItemText(list, row, 0) + L" -> " + ListItemText(list, row, 1));
     return rows;
-}
-
-std::wstring ColumnTitle(HWND list, int column) {
-    wchar_t text[128] = {};
-    LVCOLUMNW col{};
-    col.mask = LVCF_TEXT;
-    col.pszText = text;
-    col.cchTextMax = 128;
-    SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&col));
-    return text;
 }
 
 std::wstring ComboText(HWND combo, int index) {
@@ -106,18 +86,6 @@ std::vector<int> ControlOrder(HWND dialog) {
         if (id > 0 && id != 0xFFFF) ids.push_back(id);
     }
     return ids;
-}
-
-// The darkest pixel on screen inside a control: the colour of its text.
-COLORREF DarkestIn(HWND dialog, int id) {
-    RECT rc{};
-    GetWindowRect(GetDlgItem(dialog, id), &rc);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
-    COLORREF best = RGB(255, 255, 255);
-    for (COLORREF c : ScreenBlock(dialog, rc)) {
-        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < GetRValue(best) + GetGValue(best) + GetBValue(best)) best = c;
-    }
-    return best;
 }
 
 // Whether a static child with this text exists (headings and labels have no id).
@@ -251,8 +219,8 @@ TEST_F(RenameDialogTest, ShowsItsControlsWithTheStoredValues) {
         EXPECT_EQ(Check(d, 100), BST_UNCHECKED);
         EXPECT_EQ(WindowText(GetDlgItem(d, 106)),
                   L"«#» — позиция номера (### даёт 001, 002…), «*» — исходное имя файла.");
-        EXPECT_TRUE(ColourNear(DarkestIn(d, 106), GetSysColor(COLOR_GRAYTEXT), 40))
-            << "the hint is grey: " << std::hex << DarkestIn(d, 106);
+        EXPECT_TRUE(ColourNear(DarkestPixelIn(d, 106), GetSysColor(COLOR_GRAYTEXT), 40))
+            << "the hint is grey: " << std::hex << DarkestPixelIn(d, 106);
         EXPECT_EQ(WindowText(GetDlgItem(d, 101)), L"Снимок_##");
         EXPECT_EQ(WindowText(GetDlgItem(d, 102)), L"5");
         EXPECT_TRUE(StyleOf(d, 102) & ES_NUMBER) << "the start field takes digits only";
@@ -280,8 +248,8 @@ TEST_F(RenameDialogTest, ShowsItsControlsWithTheStoredValues) {
         const DWORD extended = static_cast<DWORD>(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
         EXPECT_EQ(extended & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER),
                   static_cast<DWORD>(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER));
-        EXPECT_EQ(ColumnTitle(list, 0), L"Было");
-        EXPECT_EQ(ColumnTitle(list, 1), L"Станет");
+        EXPECT_EQ(ListColumnTitle(list, 0), L"Было");
+        EXPECT_EQ(ListColumnTitle(list, 1), L"Станет");
         const int width = (508 - GetSystemMetrics(SM_CXVSCROLL)) / 2;
         EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), width);
         EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), width);

@@ -37,38 +37,6 @@ std::string ClientSize(HWND hwnd) {
     return std::to_string(rc.right) + "x" + std::to_string(rc.bottom);
 }
 
-std::wstring ItemText(HWND list, int row, int column) {
-    wchar_t text[512] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 512;
-    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return text;
-}
-
-std::wstring ColumnTitle(HWND list, int column) {
-    wchar_t text[128] = {};
-    LVCOLUMNW col{};
-    col.mask = LVCF_TEXT;
-    col.pszText = text;
-    col.cchTextMax = 128;
-    SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&col));
-    return text;
-}
-
-// The darkest pixel on screen inside a control: the colour of its text.
-COLORREF DarkestIn(HWND dialog, int id) {
-    RECT rc{};
-    GetWindowRect(GetDlgItem(dialog, id), &rc);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
-    COLORREF best = RGB(255, 255, 255);
-    for (COLORREF c : ScreenBlock(dialog, rc)) {
-        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < GetRValue(best) + GetGValue(best) + GetBValue(best)) best = c;
-    }
-    return best;
-}
-
 LONG FontWeightOf(HWND control) {
     LOGFONTW lf{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
@@ -112,20 +80,20 @@ TEST_F(TorrentDialogTest, ShowsTheTorrentAndCopiesItsMagnetLink) {
         EXPECT_EQ(Placement(d, kTorrentCloseId), "632,512 110x30");
         // The name in the semibold heading font and black; the size line grey.
         EXPECT_EQ(FontWeightOf(GetDlgItem(d, kTorrentNameId)), 600);
-        EXPECT_TRUE(ColourNear(DarkestIn(d, kTorrentNameId), GetSysColor(COLOR_WINDOWTEXT), 40));
-        EXPECT_TRUE(ColourNear(DarkestIn(d, kTorrentSizeId), GetSysColor(COLOR_GRAYTEXT), 40))
-            << std::hex << DarkestIn(d, kTorrentSizeId);
+        EXPECT_TRUE(ColourNear(DarkestPixelIn(d, kTorrentNameId), GetSysColor(COLOR_WINDOWTEXT), 40));
+        EXPECT_TRUE(ColourNear(DarkestPixelIn(d, kTorrentSizeId), GetSysColor(COLOR_GRAYTEXT), 40))
+            << std::hex << DarkestPixelIn(d, kTorrentSizeId);
 
         // Every file is listed, not only the twelve of the preview.
         HWND list = GetDlgItem(d, kTorrentFilesId);
         EXPECT_EQ(GetFocus(), list) << "the focus starts on the file list";
-        EXPECT_EQ(ColumnTitle(list, 0), L"Файл");
-        EXPECT_EQ(ColumnTitle(list, 1), L"Размер");
+        EXPECT_EQ(ListColumnTitle(list, 0), L"Файл");
+        EXPECT_EQ(ListColumnTitle(list, 1), L"Размер");
         ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 13);
-        EXPECT_EQ(ItemText(list, 0, 0), L"папка\\sub0\\file00.bin");
-        EXPECT_EQ(ItemText(list, 0, 1), L"1000 Б");
-        EXPECT_EQ(ItemText(list, 12, 0), L"папка\\sub0\\file12.bin");
-        EXPECT_EQ(ItemText(list, 12, 1), L"12.70 КБ");
+        EXPECT_EQ(ListItemText(list, 0, 0), L"папка\\sub0\\file00.bin");
+        EXPECT_EQ(ListItemText(list, 0, 1), L"1000 Б");
+        EXPECT_EQ(ListItemText(list, 12, 0), L"папка\\sub0\\file12.bin");
+        EXPECT_EQ(ListItemText(list, 12, 1), L"12.70 КБ");
 
         Click(d, kTorrentCopyMagnetId);
         EXPECT_TRUE(IsWindow(d)) << "copying leaves the dialog open";
