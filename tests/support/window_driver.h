@@ -44,8 +44,9 @@ public:
     DWORD Id() const { return id_; }
     // The exit code, or -1 when it did not end in time.
     int Wait(DWORD timeoutMs);
-    // A visible top-level window of this process with the class, waiting up to the timeout.
-    HWND FindWindowOfClass(const wchar_t* className, DWORD timeoutMs = 10000) const;
+    // A visible top-level window of this process with the class, waiting up to the timeout (long:
+    // a program starting while both cores build or fuzz may take more than 10 s to show it).
+    HWND FindWindowOfClass(const wchar_t* className, DWORD timeoutMs = 30000) const;
 
 private:
     ScopedHandle process_;
