@@ -299,26 +299,6 @@ private:
     bool loaded_ = false;
 };
 
-// The first of the platform's orientation queries that yields an unsigned 16-bit value of 2..8;
-// `answered` tells whether any query gave an unsigned 16-bit value at all.
-uint16_t PlatformOrientation(IWICBitmapFrameDecode* frame, bool& answered) {
-    answered = false;
-    ComPtr<IWICMetadataQueryReader> reader;
-    if (FAILED(frame->GetMetadataQueryReader(&reader)) || !reader) return 1;
-    for (const wchar_t* query : kOrientationQueries) {
-        PROPVARIANT value;
-        PropVariantInit(&value);
-        uint16_t found = 0;
-        if (SUCCEEDED(reader->GetMetadataByName(query, &value)) && value.vt == VT_UI2) {
-            answered = true;
-            found = value.uiVal;
-        }
-        PropVariantClear(&value);
-        if (found >= 2 && found <= 8) return found;
-    }
-    return 1;
-}
-
 uint16_t ReadOrientation(IWICBitmapFrameDecode* frame, bool isJpeg, ExifFallback& exif) {
     bool answered = false;
     const uint16_t orientation = PlatformOrientation(frame, answered);
@@ -864,3 +844,22 @@ bool ReadImageInfo(const std::wstring& path, ImageInfo& out) {
     out.bitsPerPixel = BitsPerPixel(factory, frame.Get());
     return true;
 }
+
+uint16_t PlatformOrientation(IWICBitmapFrameDecode* frame, bool& answered) {
+    answered = false;
+    ComPtr<IWICMetadataQueryReader> reader;
+    if (FAILED(frame->GetMetadataQueryReader(&reader)) || !reader) return 1;
+    for (const wchar_t* query : kOrientationQueries) {
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        uint16_t found = 0;
+        if (SUCCEEDED(reader->GetMetadataByName(query, &value)) && value.vt == VT_UI2) {
+            answered = true;
+            found = value.uiVal;
+        }
+        PropVariantClear(&value);
+        if (found >= 2 && found <= 8) return found;
+    }
+    return 1;
+}
+

@@ -27,3 +27,8 @@ bool DecodeImage(const std::wstring& path, int maxWidth, int maxHeight, bool all
 bool DecodeForDisplay(const std::wstring& path, int maxWidth, int maxHeight, LoadedImage& out);
 bool DecodeThumbnail(const std::wstring& path, int size, LoadedImage& out);
 bool ReadImageInfo(const std::wstring& path, ImageInfo& out);
+
+// The frame's EXIF orientation as the platform's metadata reports it: the first of the orientation
+// queries that yields an unsigned 16-bit value of 2..8, else 1. `answered` tells whether any query
+// gave an unsigned 16-bit value at all; when none did, a JPEG's own EXIF block decides.
+uint16_t PlatformOrientation(IWICBitmapFrameDecode* frame, bool& answered);

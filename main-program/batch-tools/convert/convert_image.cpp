@@ -32,25 +32,13 @@ constexpr size_t kMaxSourceBytes = size_t{1} << 30;
 // The pixel buffers are handed to the imaging component with 32-bit sizes.
 constexpr uint64_t kMaxBufferBytes = 0xFFFFFFFFull;
 
-const wchar_t* const kOrientationQueries[] = {L"/app1/ifd/{ushort=274}", L"/ifd/{ushort=274}",
-                                              L"/app1/ifd/exif/{ushort=274}"};
-
-// The EXIF orientation of the frame, 2..8, or 1: the platform's metadata queries first (the first
-// one that yields an unsigned 16-bit value decides), then, for a JPEG whose metadata the platform
-// does not see, this program's own reader of the file's EXIF block.
+// The EXIF orientation of the frame, 2..8, or 1: the platform's metadata first, as the decoder of
+// the viewer reads it, then, for a JPEG whose metadata the platform does not see, this program's
+// own reader of the file's EXIF block.
 int ReadOrientation(IWICBitmapFrameDecode* frame, bool isJpeg, std::span<const uint8_t> file) {
-    ComPtr<IWICMetadataQueryReader> reader;
-    if (SUCCEEDED(frame->GetMetadataQueryReader(&reader)) && reader) {
-        for (const wchar_t* query : kOrientationQueries) {
-            PROPVARIANT value;
-            PropVariantInit(&value);
-            const bool found = SUCCEEDED(reader->GetMetadataByName(query, &value)) && value.vt == VT_UI2;
-            const int orientation = found ? value.uiVal : 0;
-            PropVariantClear(&value);
-            if (found) return (orientation >= 2 && orientation <= 8) ? orientation : 1;
-        }
-    }
-    if (!isJpeg) return 1;
+    bool answered = false;
+    const int orientation = PlatformOrientation(frame, answered);
+    if (answered || !isJpeg) return orientation;
     Exif::Info info;
     if (!Exif::ReadJpegExif(file, info)) return 1;
     return (info.orientation >= 2 && info.orientation <= 8) ? info.orientation : 1;
