@@ -25,6 +25,13 @@ private:
 // system lists them; empty when the folder cannot be read.
 std::vector<std::wstring> NamesIn(const std::wstring& folder);
 
+// The same names sorted by code unit, for comparing folder contents whatever order the system lists.
+std::vector<std::wstring> SortedNamesIn(const std::wstring& folder);
+// Writes the text as the whole file (made or emptied first); false when it cannot.
+bool WriteTextFile(const std::wstring& path, const std::string& text);
+// The first 256 bytes of the file as text, or "<missing>" when it cannot be opened.
+std::string ReadTextFile(const std::wstring& path);
+
 // Copies a fixture into a folder under a new name (the fixture's own name when empty).
 bool CopyFixture(const std::wstring& fixture, const std::wstring& folder, const std::wstring& newName = L"");
 

@@ -23,31 +23,6 @@ namespace {
 
 constexpr wchar_t kDialogClass[] = L"ZAVGlimraRename";
 
-bool WriteText(const std::wstring& path, const std::string& text) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(h);
-    return written == text.size();
-}
-
-std::string ReadText(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<missing>";
-    char buffer[256];
-    DWORD read = 0;
-    ReadFile(h, buffer, sizeof buffer, &read, nullptr);
-    CloseHandle(h);
-    return std::string(buffer, read);
-}
-
-std::vector<std::wstring> SortedNames(const std::wstring& folder) {
-    std::vector<std::wstring> names = NamesIn(folder);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The preview as the user reads it: "old -> new" per row.
 std::vector<std::wstring> PreviewRows(HWND dialog) {
     HWND list = GetDlgItem(dialog, kRenamePreviewId);
@@ -167,7 +142,7 @@ protected:
         std::vector<std::wstring> paths;
         for (size_t k = 0; k < names.size(); ++k) {
             paths.push_back(dir_ / names[k]);
-            EXPECT_TRUE(WriteText(paths.back(), std::to_string(k))) << "cannot make the file";
+            EXPECT_TRUE(WriteTextFile(paths.back(), std::to_string(k))) << "cannot make the file";
         }
         return paths;
     }
@@ -266,7 +241,7 @@ TEST_F(RenameDialogTest, ShowsItsControlsWithTheStoredValues) {
     EXPECT_FALSE(ShowBatchRenameDialog(owner_, paths, &first));
     EXPECT_TRUE(seen);
     EXPECT_EQ(first, L"untouched");
-    EXPECT_EQ(SortedNames(dir_.path()), (std::vector<std::wstring>{L"b.png", L"img_a.jpg"}));
+    EXPECT_EQ(SortedNamesIn(dir_.path()), (std::vector<std::wstring>{L"b.png", L"img_a.jpg"}));
     EXPECT_TRUE(IsWindowEnabled(owner_));
     EXPECT_EQ(FindShownWindow(kDialogClass), nullptr);
     EXPECT_FALSE(SettingsKeyExists()) << "cancelling stores nothing";
@@ -321,7 +296,7 @@ TEST_F(RenameDialogTest, ThePreviewFollowsEveryEdit) {
     });
     EXPECT_FALSE(ShowBatchRenameDialog(owner_, paths, nullptr));
     EXPECT_TRUE(seen);
-    EXPECT_EQ(SortedNames(dir_.path()), (std::vector<std::wstring>{L"IMG_0042.jpeg", L"my photo.JPG", L"notes"}));
+    EXPECT_EQ(SortedNamesIn(dir_.path()), (std::vector<std::wstring>{L"IMG_0042.jpeg", L"my photo.JPG", L"notes"}));
 }
 
 // Renaming for real: the names on the disk, the first new name, the stored values with the start
@@ -341,11 +316,11 @@ TEST_F(RenameDialogTest, RenamesTheFilesAndStoresTheValuesAsTyped) {
     EXPECT_TRUE(ShowBatchRenameDialog(owner_, paths, &first));
     EXPECT_TRUE(seen);
     EXPECT_EQ(first, L"фото_001.jpg");
-    EXPECT_EQ(SortedNames(dir_.path()),
+    EXPECT_EQ(SortedNamesIn(dir_.path()),
               (std::vector<std::wstring>{L"фото_001.jpg", L"фото_002.jpg", L"фото_003.png"}));
-    EXPECT_EQ(ReadText(dir_ / L"фото_001.jpg"), "0");
-    EXPECT_EQ(ReadText(dir_ / L"фото_002.jpg"), "1");
-    EXPECT_EQ(ReadText(dir_ / L"фото_003.png"), "2");
+    EXPECT_EQ(ReadTextFile(dir_ / L"фото_001.jpg"), "0");
+    EXPECT_EQ(ReadTextFile(dir_ / L"фото_002.jpg"), "1");
+    EXPECT_EQ(ReadTextFile(dir_ / L"фото_003.png"), "2");
     EXPECT_TRUE(IsWindowEnabled(owner_));
     EXPECT_EQ(FindShownWindow(kDialogClass), nullptr);
 
@@ -394,7 +369,7 @@ TEST_F(RenameDialogTest, FilesTakeEachOthersNames) {
         std::vector<std::wstring> paths;
         for (size_t k = 0; k < c.files.size(); ++k) {
             paths.push_back(folder / c.files[k]);
-            ASSERT_TRUE(WriteText(paths.back(), std::to_string(k)));
+            ASSERT_TRUE(WriteTextFile(paths.back(), std::to_string(k)));
         }
         MessageBoxSeen box;
         DuringDialog during(kDialogClass, [&](HWND d) {
@@ -410,9 +385,9 @@ TEST_F(RenameDialogTest, FilesTakeEachOthersNames) {
         EXPECT_EQ(first, c.after[0]) << c.name;
         std::vector<std::wstring> expected = c.after;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(SortedNames(folder.path()), expected) << c.name;
+        EXPECT_EQ(SortedNamesIn(folder.path()), expected) << c.name;
         for (size_t k = 0; k < c.after.size(); ++k) {
-            EXPECT_EQ(ReadText(folder / c.after[k]), std::to_string(k)) << c.name << ": " << k;
+            EXPECT_EQ(ReadTextFile(folder / c.after[k]), std::to_string(k)) << c.name << ": " << k;
         }
     }
 }
@@ -457,10 +432,10 @@ TEST_F(RenameDialogTest, RefusesBadNamesBeforeAnythingMoves) {
         std::vector<std::wstring> paths;
         for (const std::wstring& name : c.files) {
             paths.push_back(folder / name);
-            ASSERT_TRUE(WriteText(paths.back(), "selected"));
+            ASSERT_TRUE(WriteTextFile(paths.back(), "selected"));
         }
-        for (const std::wstring& name : c.others) ASSERT_TRUE(WriteText(folder / name, "other"));
-        const std::vector<std::wstring> before = SortedNames(folder.path());
+        for (const std::wstring& name : c.others) ASSERT_TRUE(WriteTextFile(folder / name, "other"));
+        const std::vector<std::wstring> before = SortedNamesIn(folder.path());
         RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
 
         bool openAfter = false;
@@ -474,7 +449,7 @@ TEST_F(RenameDialogTest, RefusesBadNamesBeforeAnythingMoves) {
             Click(d, 1);
             box = probe.Seen();
             openAfter = IsWindow(d) && IsWindowVisible(d);
-            namesMeanwhile = SortedNames(folder.path());
+            namesMeanwhile = SortedNamesIn(folder.path());
             Click(d, 2);
         });
         std::wstring first = L"untouched";
@@ -487,7 +462,7 @@ TEST_F(RenameDialogTest, RefusesBadNamesBeforeAnythingMoves) {
         EXPECT_TRUE(box.hasIcon) << c.name;
         EXPECT_TRUE(openAfter) << c.name << ": the dialog stays open for a correction";
         EXPECT_EQ(namesMeanwhile, before) << c.name;
-        EXPECT_EQ(SortedNames(folder.path()), before) << c.name;
+        EXPECT_EQ(SortedNamesIn(folder.path()), before) << c.name;
         Settings stored;
         stored.Load();
         EXPECT_EQ(stored.RenamePattern, patternShown) << c.name << ": the values are saved even when refused";
@@ -526,9 +501,9 @@ TEST_F(RenameDialogTest, AFileThatCannotMoveLeavesEveryNameAsItWas) {
     EXPECT_EQ(box.text, L"Не удалось переименовать файлы.");
     EXPECT_TRUE(box.hasIcon);
     EXPECT_TRUE(openAfter);
-    EXPECT_EQ(SortedNames(dir_.path()), (std::vector<std::wstring>{L"a.jpg", L"b.jpg"}));
-    EXPECT_EQ(ReadText(paths[0]), "0");
-    EXPECT_EQ(ReadText(paths[1]), "1");
+    EXPECT_EQ(SortedNamesIn(dir_.path()), (std::vector<std::wstring>{L"a.jpg", L"b.jpg"}));
+    EXPECT_EQ(ReadTextFile(paths[0]), "0");
+    EXPECT_EQ(ReadTextFile(paths[1]), "1");
 }
 
 // A name the file system itself rejects (longer than a name may be) passes the checks; that file
@@ -560,9 +535,9 @@ TEST_F(RenameDialogTest, AFileThatCannotTakeItsNameKeepsItsOldOne) {
     EXPECT_EQ(boxes[0].caption, L"ZAV Glimra");
     EXPECT_EQ(boxes[0].text, L"Не удалось переименовать файлов: 1.\nОстальные переименованы.");
     EXPECT_TRUE(boxes[0].hasIcon);
-    EXPECT_EQ(SortedNames(dir_.path()), (std::vector<std::wstring>{L"A.JPG", L"b.jpg"}));
-    EXPECT_EQ(ReadText(dir_ / L"A.JPG"), "0");
-    EXPECT_EQ(ReadText(paths[1]), "1");
+    EXPECT_EQ(SortedNamesIn(dir_.path()), (std::vector<std::wstring>{L"A.JPG", L"b.jpg"}));
+    EXPECT_EQ(ReadTextFile(dir_ / L"A.JPG"), "0");
+    EXPECT_EQ(ReadTextFile(paths[1]), "1");
     EXPECT_EQ(FindShownWindow(kDialogClass), nullptr);
 }
 
@@ -590,7 +565,7 @@ TEST_F(RenameDialogTest, TheFirstNameReportedIsTheOneOnDisk) {
     std::wstring first;
     EXPECT_TRUE(ShowBatchRenameDialog(owner_, paths, &first));
     EXPECT_EQ(first, L"b.jpg");
-    EXPECT_EQ(SortedNames(dir_.path()), (std::vector<std::wstring>{L"A.JPG", L"b.jpg"}));
+    EXPECT_EQ(SortedNamesIn(dir_.path()), (std::vector<std::wstring>{L"A.JPG", L"b.jpg"}));
 }
 
 // Cancel, the close box and Escape end without renaming; Enter renames as the default button.
@@ -637,7 +612,7 @@ TEST_F(RenameDialogTest, TheWaysOutAndEnter) {
         UseStartingRenameSettings();
         TempFolder folder;
         const std::vector<std::wstring> paths = {folder / L"a.jpg", folder / L"b.jpg"};
-        for (const std::wstring& path : paths) ASSERT_TRUE(WriteText(path, "x"));
+        for (const std::wstring& path : paths) ASSERT_TRUE(WriteTextFile(path, "x"));
         bool closed = false;
         DuringDialog during(kDialogClass, [&](HWND d) {
             c.act(d);
@@ -649,7 +624,7 @@ TEST_F(RenameDialogTest, TheWaysOutAndEnter) {
         const std::vector<std::wstring> expected =
             c.renamed ? std::vector<std::wstring>{L"Фото_001.jpg", L"Фото_002.jpg"}
                       : std::vector<std::wstring>{L"a.jpg", L"b.jpg"};
-        EXPECT_EQ(SortedNames(folder.path()), expected) << c.name;
+        EXPECT_EQ(SortedNamesIn(folder.path()), expected) << c.name;
     }
 }
 
